@@ -1,0 +1,200 @@
+#pragma once
+// frmTonvale, the student program's main window: the scrollable canvas with the lesson list
+// and the exercise area, the menu bar and toolbar with their commands, the status bar with
+// the class-link panel, the MIDI device menu, the message hook and the window's life cycle
+// (initialise, load, resize, close query, unload). The notation elements' control arrays and
+// the table of loaded elements live here for the lessons to use.
+#include "canvaslayout.h"
+#include "linecontrol.h"
+#include "menus.h"
+#include "messagehook.h"
+#include "soundseam.h"
+#include "standins.h"
+
+#include "common/controlarray.h"
+#include "student/lessons/lessonlist.h"
+#include "student/lessons/loadedflags.h"
+#include "student/shell/profile/mainwindowseam.h"
+
+#include <QMainWindow>
+#include <memory>
+
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QScrollBar;
+class QTextEdit;
+class QTimer;
+class QTreeWidget;
+
+namespace classlink { class ClassLinkClient; }
+
+namespace shell {
+
+// The key-signature order tables (entries 1..7; 0 unused): staff step of the k-th sharp or
+// flat (0 = top line of a treble staff, +1 per step down) and its letter (C = 0 .. B = 6).
+struct KeyTables {
+    std::array<int, 8> SharpPositions{};
+    std::array<int, 8> SharpSteps{};
+    std::array<int, 8> FlatPositions{};
+    std::array<int, 8> FlatSteps{};
+};
+// Filled when the main window initialises.
+KeyTables& keyTables();
+
+inline const QString kMainCaption = QStringLiteral("Tonvale 1.3");
+
+// The notation elements' control arrays (element 0 is the template). A template whose class
+// the music library does not offer stays empty, and loading from it fails harmlessly.
+struct NotationArrays {
+    explicit NotationArrays(QWidget* parent);
+    common::ControlArray<QWidget> StaffLines, StaffLines2, ClefSymbol, ClefSymbol2, NoteSymbol, KeySign,
+        tmMeter, Bar, PhraseMark, BeamFlag, ChordSymbol, ChordRoman, AccidentalSymbol;
+    QWidget* BarFine;
+    common::ControlArray<QLabel> lblAs, lblLetter, lblLetter2, lblMusic;
+    common::ControlArray<QPushButton> cmdSpeaker;
+    common::ControlArray<LineControl> LineBase, lnLeger, lnThird;
+    QLabel* lblPunc;
+};
+
+class FrmTonvale : public QMainWindow, public tonvale::MainWindowSeam {
+    Q_OBJECT
+public:
+    // Form_Initialize. `sound` is kept (not owned); nullptr: the window's own port on the
+    // platform's MIDI devices and song player.
+    explicit FrmTonvale(SoundSeam* sound = nullptr, QWidget* parent = nullptr);
+    ~FrmTonvale() override;
+
+    // Form_Load: device menu and MIDI, lesson list columns, start text, status bar, class
+    // link, message hook. `hookName` empty: named after the program and its data folder.
+    void Form_Load(const QString& hookName = QString());
+    // Form_Unload: the hook goes first, then the MIDI output, then every other window.
+    void Form_Unload();
+
+    void ArrangeCanvas();
+    bool ConfirmQuit();
+    void HScroll1_Change();
+    void VScroll1_Change();
+
+    // ---- Lesson engine on this window ----
+    void SelectFrame(int lesson);
+    void UpdateMenu();
+    void SetupLessonList();
+    void ResetFrameControls();
+    void UpdateViewMenus();
+    void cmdStart_Click();
+    void cmdHelp_Click();
+
+    // ---- Commands ----
+    // Runs a menu command by item name (index for the menu arrays).
+    void runMenuCommand(const QString& name, int index = -1);
+    void Toolbar_ButtonClick(const QString& key);
+    void mnuGameNewLesson_Click();
+    void mnuGamePlayer_Click();
+    void mnuGameRestart_Click();
+    void mnuIntervalTerm_Click(int index);
+    void mnuPracticeMode_Click();
+    void mnuChangePassword_Click();
+    void mnuAbout_Click();
+    void mnuHelpContent_Click();
+    void mnuDevice_Click(int index);
+    // The tail that start-up and the player command share after the player dialog.
+    void afterPlayerChoice();
+    // Opens the help file at the window's help context (F1).
+    void showHelp();
+
+    // ---- MIDI ----
+    qint32 OpenMIDI();
+    qint32 CloseMIDI();
+    SoundSeam& sound() { return *sound_; }
+    void HandleCopyData(HookCommand command);
+
+    // ---- MainWindowSeam ----
+    void selectFrame(int lesson) override { SelectFrame(lesson); }
+    bool isMainWindowVisible() const override { return isVisible(); }
+    QWidget* mainWindow() const override { return const_cast<FrmTonvale*>(this); }
+    void showPlayerReport(const QString& playerName, QWidget* owner) override;
+    void customizeReport(QWidget* owner) override;
+
+    // ---- State ----
+    int SelectedLessonRow = 1;
+    bool ExerciseRunning = false;
+    double ExerciseScore = 0;
+    qint64 TestDeadline = 0;   // 0: no countdown
+    bool RestartLesson = false;
+    qint32 DragX = 0, DragY = 0;
+    qint32 MidiResult = 0;
+    int HelpContextID = 0;
+    QString HelpFile;
+    lessons::LoadedFlags LoadedFlags;
+    StandIns standIns;
+
+    // ---- Controls ----
+    MainMenus* menus() const { return menus_; }
+    MainToolbar* toolbar() const { return toolbar_; }
+    QWidget* client() const { return client_; }
+    QWidget* Frame1;
+    QScrollBar* HScroll1;
+    QScrollBar* VScroll1;
+    QFrame* fraLesson0;
+    QFrame* fraScore;
+    QGroupBox* fraLevels;
+    QTreeWidget* lvwLesson;
+    QPushButton* cmdStart;
+    QPushButton* cmdHelp;
+    QPushButton* cmdGo;
+    QPushButton* cmdStop;
+    QPushButton* cmdHelp2;
+    QPushButton* cmdNext;
+    QPushButton* cmdPrevious;
+    QLabel* lblPlayer;
+    QLabel* lblPlayerName;
+    QLabel* lblScore;
+    QLabel* lblLevel;
+    QLabel* lblTime;
+    QLabel* lblNumberLesson;
+    QLabel* lblUserName;
+    QTextEdit* lblLessonName;
+    QLabel* statusPicture;   // StatusBar1 panel 1
+    QLabel* statusText;      // StatusBar1 panel 2
+    QTimer* Timer1;
+    QTimer* tmrPractice;
+    std::unique_ptr<NotationArrays> arrays;
+
+    MessageHook& hook() { return *hook_; }
+    classlink::ClassLinkClient* classLink() const { return classLink_; }
+    const lessons::LessonList& lessonList() const { return lessonList_; }
+    // The last layout computed (twips), for tests.
+    const CanvasLayout& lastLayout() const { return layout_; }
+    // The outer window size the layout works from, in twips.
+    double outerWidth() const;
+    double outerHeight() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void buildControls();
+    void onMenuCommand(const QString& name, int index);
+    void showStatus(bool connected, const QString& text);
+    void setPracticeIndicator();
+    void toggleToolWindow(const QString& menuItem, const QString& window);
+    void choosePlayer();
+    bool practiceChecked() const;
+
+    std::unique_ptr<SoundSeam> ownSound_;
+    SoundSeam* sound_;
+    MainMenus* menus_ = nullptr;
+    MainToolbar* toolbar_ = nullptr;
+    QWidget* client_ = nullptr;
+    MessageHook* hook_ = nullptr;
+    classlink::ClassLinkClient* classLink_ = nullptr;
+    lessons::LessonList lessonList_;
+    CanvasLayout layout_;
+    bool unloaded_ = false;
+    bool loaded_ = false;
+};
+
+} // namespace shell
