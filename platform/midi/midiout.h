@@ -1,7 +1,8 @@
 #pragma once
 // MIDI output devices. A MidiDevices service lists the output devices and opens one of them;
-// an open device is a MidiOut connection that takes short messages. Device -1 is the
-// "MIDI Mapper" (a software synthesizer), 0..n-1 are the output ports in enumeration order.
+// an open device is a MidiOut connection that takes short messages, at once or at given
+// times. Device -1 is the "MIDI Mapper" (a software synthesizer), 0..n-1 are the output
+// ports in enumeration order.
 // Tests and benchmarks install a RecorderMidiDevices (recordermidiout.h) through
 // MidiDevices::setInstance, so nothing here ever needs a sound card.
 #include <QString>
@@ -11,6 +12,8 @@
 #include <vector>
 
 namespace platform {
+
+class TimedSender;
 
 // Result codes of open, close and send; 0 is success.
 enum MidiResult : qint32 {
@@ -31,13 +34,46 @@ inline quint32 packShortMessage(quint8 status, quint8 data1 = 0, quint8 data2 = 
 // The bytes that go on the wire for a packed short message (1 to 3 bytes, by status).
 std::vector<quint8> shortMessageBytes(quint32 message);
 
+// A short message at a time in milliseconds: on platform::Clock's monotonic milliseconds
+// when scheduled on a device, else any origin (only differences count).
+struct TimedMessage {
+    qint64 timeMs = 0;
+    quint32 message = 0;
+    bool operator==(const TimedMessage& o) const { return timeMs == o.timeMs && message == o.message; }
+};
+
 // One open connection to an output device. Destroying an open connection closes it.
+// shortMessage may be called from any thread: the scheduled messages go out on another
+// thread than the program's own sends.
 class MidiOut {
 public:
-    virtual ~MidiOut() = default;
+    MidiOut();
+    virtual ~MidiOut();
+    MidiOut(const MidiOut&) = delete;
+    MidiOut& operator=(const MidiOut&) = delete;
+
     virtual qint32 shortMessage(quint32 message) = 0;  // MidiInvalidHandle once closed
     virtual qint32 close() = 0;                        // MidiInvalidHandle when closed already
     virtual bool isOpen() const = 0;
+
+    // Sends each message when platform::Clock reaches its time (messages already due go out
+    // at once), in time order, messages of one time in the order given; returns at once.
+    // By default a worker thread sleeps to each absolute time and sends; a device with a
+    // scheduler of its own uses that instead. Nothing goes out once the device is closed.
+    virtual void sendAt(const std::vector<TimedMessage>& messages);
+    // Drops every scheduled message that has not gone out yet and returns them (time order).
+    // Once it returns, no scheduled message goes out any more.
+    virtual std::vector<TimedMessage> cancelScheduled();
+    // Scheduled messages are still waiting to go out.
+    virtual bool hasScheduled() const;
+
+protected:
+    // Stops the default worker (pending messages dropped). Devices call it before they tear
+    // down what shortMessage uses, in close() and in their destructors.
+    void stopScheduling();
+
+private:
+    std::unique_ptr<TimedSender> timed_;  // created at the first sendAt
 };
 
 class MidiDevices {
