@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 #include <QStringView>
 
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -55,6 +56,16 @@ LineKind classify(QStringView line, QStringView* key = nullptr, QStringView* val
 
 // ---- Files -------------------------------------------------------------------------------
 
+namespace {
+std::atomic<AtomicWriteProbe> atomicWriteProbe{nullptr};
+
+void reached(const QString& path, AtomicWriteStep step) {
+    if (const AtomicWriteProbe probe = atomicWriteProbe.load()) probe(path, step);
+}
+} // namespace
+
+AtomicWriteProbe setAtomicWriteProbe(AtomicWriteProbe probe) { return atomicWriteProbe.exchange(probe); }
+
 bool writeFileAtomic(const QString& path, const QByteArray& data, QString* error) {
     auto fail = [error](const QString& why) {
         if (error) *error = why;
@@ -85,6 +96,7 @@ bool writeFileAtomic(const QString& path, const QByteArray& data, QString* error
     // Held until the file is closed (or the writer dies), so that removeStaleTemporaries
     // never takes a temporary that is being written.
     ::flock(fd, LOCK_EX | LOCK_NB);
+    reached(finalPath, AtomicWriteStep::TemporaryOpened);
 
     auto abandon = [&](const char* step) {
         const QString why = errnoText(step);
@@ -94,17 +106,20 @@ bool writeFileAtomic(const QString& path, const QByteArray& data, QString* error
     };
     if (hadFile && ::fchmod(fd, old.st_mode & 07777) != 0) return abandon("keeping the permissions");
     if (!writeAll(fd, data.constData(), data.size())) return abandon("writing");
+    reached(finalPath, AtomicWriteStep::DataWritten);
     if (::fsync(fd) != 0) return abandon("syncing");
     if (::close(fd) != 0) {
         const QString why = errnoText("closing");
         ::unlink(tempName.constData());
         return fail(why);
     }
+    reached(finalPath, AtomicWriteStep::DataSynced);
     if (::rename(tempName.constData(), finalName.constData()) != 0) {
         const QString why = errnoText("replacing the file");
         ::unlink(tempName.constData());
         return fail(why);
     }
+    reached(finalPath, AtomicWriteStep::Renamed);
     // Make the rename itself durable; the new file is already in place, so a folder that
     // cannot be synced is not a failed save.
     const int dirFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -23,6 +23,19 @@ inline const QString CRLF = QStringLiteral("\r\n");
 // temporary is removed, and *error (when given) says why.
 bool writeFileAtomic(const QString& path, const QByteArray& data, QString* error = nullptr);
 
+// The steps of writeFileAtomic, in the order it reaches them.
+enum class AtomicWriteStep {
+    TemporaryOpened,  // the temporary exists, empty and locked
+    DataWritten,      // the data is in the temporary, not yet synced
+    DataSynced,       // the temporary is synced and closed, not yet renamed
+    Renamed,          // the temporary has replaced the file; the folder is not yet synced
+};
+// Called at each step with the path being written. The crash tests stop a writer at a chosen
+// step and kill it there; the programs set none.
+using AtomicWriteProbe = void (*)(const QString& path, AtomicWriteStep step);
+// Sets the probe (nullptr: none) and returns the one it replaces.
+AtomicWriteProbe setAtomicWriteProbe(AtomicWriteProbe probe);
+
 // The hidden temporary files that writeFileAtomic makes (".<name>.tmp-<8 hex digits>").
 bool isAtomicTemporaryName(const QString& fileName);
 // Removes from folder the temporaries that a killed writer left behind; one that a live

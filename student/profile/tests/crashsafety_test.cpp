@@ -2,10 +2,9 @@
 
 #include <QDir>
 #include <QProcess>
-#include <QThread>
 
 #include <functional>
-#include <random>
+#include <vector>
 
 using namespace tonvale;
 using namespace tonvale::testing;
@@ -47,78 +46,99 @@ struct Saves {
     QString after, marker;                 // where the text says which save it is
 };
 
-// Which save a stored file holds, demanding the whole text be exactly that save's; -1 when
-// it is none at or after `from`.
-int whichSave(const QString& path, int from, const Saves& saves) {
+// Whether a stored file is whole and exactly the text after save n; what it holds instead when not.
+::testing::AssertionResult holdsSave(const QString& path, int n, const Saves& saves) {
     QString text;
-    if (common::readStoredText(path, text) != common::StoredTextStatus::Ok) return -1;
-    const int n = claimedSave(text, saves.after, saves.marker);
-    if (n < from) return -1;
-    return text == saves.expected(n) ? n : -1;
+    if (common::readStoredText(path, text) != common::StoredTextStatus::Ok)
+        return ::testing::AssertionFailure() << path.toStdString() << " does not read";
+    if (text == saves.expected(n)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << path.toStdString() << " is not save " << n << " (it claims to be save "
+                                         << claimedSave(text, saves.after, saves.marker) << ")";
 }
 
-struct Tally {
-    int rounds = 0;
-    int insideAWrite = 0;  // a temporary was left: the kill fell between its creation and the rename
+// Where a child is killed: in a step of writing a file, or between saves (no file).
+struct KillPoint {
+    QString file;
+    common::AtomicWriteStep step = common::AtomicWriteStep::TemporaryOpened;
+
+    bool betweenSaves() const { return file.isEmpty(); }
+    bool insideAWrite() const { return !betweenSaves() && step != common::AtomicWriteStep::Renamed; }
+    QByteArray line(int save) const {
+        const char* const names[] = {"opened", "written", "synced", "renamed"};
+        return "step " + QByteArray::number(save) + ": " +
+               (betweenSaves() ? QByteArray("saved") : file.toUtf8() + ' ' + names[int(step)]);
+    }
 };
 
-// Starts the saving child `rounds` times and kills it at a random instant each time. After
-// every kill the profile (and the backup, when the child writes one) must be exactly the
-// text of one save, never older than the last seen.
-Tally killSaves(const QString& folder, const QStringList& args, int rounds, const Saves& saves, bool backup) {
-    Tally tally;
-    std::mt19937 random(20240611);
-    std::uniform_int_distribution<int> delayMs(0, 30);
-    int last = 0, lastBackup = 0;
-    for (int round = 0; round < rounds; ++round) {
-        QProcess child;
-        child.start(QStringLiteral(PROFILE_SAVE_CHILD), QStringList{folder} + args);
-        EXPECT_TRUE(child.waitForStarted(10000));
-        EXPECT_TRUE(child.waitForReadyRead(10000));  // the profile is read, saving begins
-        // Now and then at least one save finishes first, so the test always sees progress.
-        if (round % 5 == 0) {
-            while (!child.readAllStandardOutput().contains('s')) {
-                if (!child.waitForReadyRead(10000)) break;
-            }
-        }
-        QThread::msleep(static_cast<unsigned long>(delayMs(random)));
-        child.kill();  // SIGKILL: no chance to finish the write
-        EXPECT_TRUE(child.waitForFinished(5000));
-        if (child.exitStatus() != QProcess::CrashExit) {
-            ADD_FAILURE() << "the child stopped on its own: " << child.exitCode();
-            return tally;
-        }
-        ++tally.rounds;
+// Every step of writing each file, and between saves; the last inside a write, so that the
+// last kill leaves a temporary for the program's start to remove.
+std::vector<KillPoint> killPoints(const QStringList& files) {
+    using Step = common::AtomicWriteStep;
+    std::vector<KillPoint> points{{}};
+    for (const QString& file : files)
+        for (Step step : {Step::Renamed, Step::TemporaryOpened, Step::DataWritten, Step::DataSynced})
+            points.push_back({file, step});
+    return points;
+}
 
-        const int now = whichSave(folder + "/Tonvale.txt", last, saves);
-        if (now < 0) {
-            ADD_FAILURE() << "round " << round << ": the profile is not exactly the text of a save at or after " << last;
-            return tally;
-        }
-        if (backup) {
-            // Written right after the profile, with the same text (so it may lag behind it,
-            // also across kills).
-            const int b = whichSave(folder + "/Tonvale.txt.bak", lastBackup, saves);
-            if (b < 0 || b > now) {
-                ADD_FAILURE() << "round " << round << ": the backup holds save " << b << " beside " << now;
-                return tally;
+// Runs the saving child once for each kill point and save 1 to 3 of the child, killing it
+// there. After every kill the profile (and the backup, when the child writes one) must be
+// exactly the text of the save it was known to be, and a temporary must be left exactly when
+// the kill fell inside a write. Returns the number of kills inside a write.
+int killSaves(const QString& folder, const QStringList& args, const Saves& saves, bool backup) {
+    const QString profile = QStringLiteral("Tonvale.txt"), kept = QStringLiteral("Tonvale.txt.bak");
+    const std::vector<KillPoint> points = killPoints(backup ? QStringList{profile, kept} : QStringList{profile});
+    int last = 0, lastBackup = 0, insideAWrite = 0;
+    for (int save = 1; save <= 3; ++save) {
+        for (const KillPoint& point : points) {
+            const QByteArray stop = point.line(save);
+            SCOPED_TRACE(stop.toStdString());
+            QProcess child;
+            child.start(QStringLiteral(PROFILE_SAVE_CHILD), QStringList{folder, QString::fromUtf8(stop)} + args);
+            // The child stops where it is to be killed: the waits only bound a hang.
+            EXPECT_TRUE(child.waitForStarted(60000));
+            QByteArray said;
+            while (!said.split('\n').contains(stop)) {
+                if (!child.waitForReadyRead(60000)) {
+                    ADD_FAILURE() << "the child never got there; it said:\n"
+                                  << said.toStdString() << child.readAllStandardError().toStdString();
+                    child.kill();
+                    child.waitForFinished(60000);
+                    return insideAWrite;
+                }
+                said += child.readAllStandardOutput();
             }
-            lastBackup = b;
+            child.kill();  // SIGKILL: no chance to finish the write
+            EXPECT_TRUE(child.waitForFinished(60000));
+            EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+
+            // The profile is the save before the one being written until its rename.
+            const bool profileWritten = !(point.file == profile && point.step != common::AtomicWriteStep::Renamed);
+            const int now = last + save - (profileWritten ? 0 : 1);
+            EXPECT_TRUE(holdsSave(folder + "/" + profile, now, saves));
+            if (backup) {
+                // Written right after the profile with the same text, so it lags behind it
+                // while it is being written.
+                const bool backupWritten = point.betweenSaves() || (point.file == kept && point.step == common::AtomicWriteStep::Renamed);
+                const int b = backupWritten ? now : save > 1 ? last + save - 1 : lastBackup;
+                EXPECT_TRUE(holdsSave(folder + "/" + kept, b, saves));
+                lastBackup = b;
+            }
+            last = now;
+            // The next child removes it at its start.
+            const QStringList temps = QDir(folder).entryList({".Tonvale.txt*.tmp-*"}, QDir::Files | QDir::Hidden);
+            EXPECT_EQ(temps.size(), point.insideAWrite() ? 1 : 0) << temps.join(' ').toStdString();
+            if (point.insideAWrite() && temps.size() == 1) ++insideAWrite;
+            if (::testing::Test::HasFailure()) return insideAWrite;
         }
-        last = now;
-        // The next child removes it at its start.
-        const QStringList temps = QDir(folder).entryList({".Tonvale.txt*.tmp-*"}, QDir::Files | QDir::Hidden);
-        EXPECT_LE(temps.size(), 1) << "round " << round << ": temporaries of earlier rounds were left";
-        if (!temps.isEmpty()) ++tally.insideAWrite;
     }
-    EXPECT_GT(last, 0) << "no save ever finished";
-    return tally;
+    return insideAWrite;
 }
 
 } // namespace
 
-// A save killed at any instant leaves the old profile or the new one whole, and the
-// temporary it was writing is removed when the program starts again.
+// A save killed at any step leaves the old profile or the new one whole, and the temporary
+// it was writing is removed when the program starts again.
 TEST_F(ProfileTest, KillingTheProgramDuringSavesNeverBreaksTheProfile) {
     struct Case {
         const char* what;
@@ -130,21 +150,17 @@ TEST_F(ProfileTest, KillingTheProgramDuringSavesNeverBreaksTheProfile) {
         {"one player's save", {"player", kSaver}, {profileAfter, "name=" + kSaver, "M1Q"}, true},
         {"the whole list's save", {"all"}, {listAfter, "name=Visitor", "password=v"}, false},
     };
-    const int rounds = 30;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         writeProfile(c.saves.expected(0));
         if (c.backup) {
             ASSERT_TRUE(common::SaveStoredText(ProfileStore::backupPath(), c.saves.expected(0)));
         }
-        const Tally tally = killSaves(dir_.path(), c.args, rounds, c.saves, c.backup);
-        EXPECT_EQ(tally.rounds, rounds);
-        // The test only proves something when many kills fall inside a write.
-        EXPECT_GE(tally.insideAWrite, rounds / 5) << "only " << tally.insideAWrite << " of " << rounds
-                                                  << " kills landed inside a write";
-        RecordProperty(std::string(c.what) + " killed inside a write", tally.insideAWrite);
+        // Three steps of each file's write leave its temporary, in each of the three saves.
+        EXPECT_EQ(killSaves(dir_.path(), c.args, c.saves, c.backup), (c.backup ? 2 : 1) * 3 * 3);
 
         // The program's start removes what the last kill left.
+        ASSERT_EQ(QDir(dir_.path()).entryList({".*.tmp-*"}, QDir::Files | QDir::Hidden).size(), 1);
         ProfileStore::removeStaleTemporaries();
         EXPECT_EQ(QDir(dir_.path()).entryList({".*.tmp-*"}, QDir::Files | QDir::Hidden), QStringList());
         QFile::remove(ProfileStore::backupPath());

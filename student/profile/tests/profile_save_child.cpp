@@ -1,8 +1,11 @@
-// Stands in for the student program saving over and over until it is killed; the
-// crash-safety test kills it at random instants and checks the files it leaves.
-//   profile_save_child <folder> player <name>  one player's progress (the profile and its backup)
-//   profile_save_child <folder> all            the whole player list (a visitor added anew each time)
-// It starts as the program does, by removing the temporaries a killed save left.
+// Stands in for the student program saving over and over; the crash-safety test kills it at
+// the places it names and checks the files it leaves.
+//   profile_save_child <folder> <stop> player <name>  one player's progress (the profile and its backup)
+//   profile_save_child <folder> <stop> all            the whole player list (a visitor added anew each time)
+// It prints where it is, a line at a time: "step <n>: <file> <opened|written|synced|renamed>"
+// at each step of writing a file in its n-th save, "step <n>: saved" when that save is done.
+// Once it has printed the line <stop>, it stops there until it is killed, so the kill lands
+// exactly there. It starts as the program does, by removing the temporaries a killed save left.
 #include "student/profile/playersession.h"
 #include "student/profile/profilestore.h"
 
@@ -11,15 +14,29 @@
 #include "platform/paths.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <cstdio>
+#include <unistd.h>
 
 using namespace tonvale;
 
 namespace {
 
-void said(const char* what) {
-    std::fputs(what, stdout);
+QByteArray stopAfter;
+int step = 0;  // the save under way, from 1
+
+void said(const QByteArray& what) {
+    const QByteArray line = "step " + QByteArray::number(step) + ": " + what;
+    std::fputs((line + '\n').constData(), stdout);
     std::fflush(stdout);
+    if (line == stopAfter) {
+        for (;;) ::pause();
+    }
+}
+
+void reached(const QString& path, common::AtomicWriteStep at) {
+    const char* const names[] = {"opened", "written", "synced", "renamed"};
+    said(QFileInfo(path).fileName().toUtf8() + ' ' + names[int(at)]);
 }
 
 int savePlayer(const QString& name) {
@@ -42,11 +59,10 @@ int savePlayer(const QString& name) {
         if (key == QLatin1String("practice")) s.PracticeMode = value == QLatin1String("true");
         if (key == QLatin1String("lesson1")) ParseScoreRecord(s, 1, kExerciseCounts[1], value, level);
     }
-    said("r");  // ready: saving starts now
-    for (;;) {
+    for (step = 1;; ++step) {
         ++s.AttemptCount[1];
         if (ProfileStore::SaveProfile(s, 1, level) != ProfileStore::SaveResult::Saved) return 4;
-        said("s");
+        said("saved");
     }
 }
 
@@ -59,13 +75,12 @@ int saveAll() {
         visit = players.last().password.mid(1).toInt();
         players.removeLast();
     }
-    said("r");
-    for (;;) {
+    for (step = 1;; ++step) {
         ++visit;
         QVector<PlayerEntry> list = players;
         list.append(PlayerEntry{QStringLiteral("Visitor"), true, QStringLiteral("v%1").arg(visit), QString(), QString()});
         if (!ProfileStore::SaveProfiles(profile, list)) return 4;
-        said("s");
+        said("saved");
     }
 }
 
@@ -73,14 +88,16 @@ int saveAll() {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    if (argc < 3) return 2;
+    if (argc < 4) return 2;
     // A save that fails ends the child (exit code 4) instead of waiting on a message box.
     platform::ScriptedDialogs quiet;
     platform::DialogsOverride quietGuard(&quiet);
     platform::Paths::setDataFolder(QString::fromLocal8Bit(argv[1]));
+    stopAfter = QByteArray(argv[2]);
     ProfileStore::removeStaleTemporaries();
-    const QString mode = QString::fromLocal8Bit(argv[2]);
-    if (mode == QLatin1String("player") && argc > 3) return savePlayer(QString::fromLocal8Bit(argv[3]));
+    common::setAtomicWriteProbe(reached);
+    const QString mode = QString::fromLocal8Bit(argv[3]);
+    if (mode == QLatin1String("player") && argc > 4) return savePlayer(QString::fromLocal8Bit(argv[4]));
     if (mode == QLatin1String("all")) return saveAll();
     return 2;
 }
