@@ -134,33 +134,53 @@ double msFrom(const SmfSong::Tempo& t, uint32_t tick, int ticksPerQuarter) {
 // The one look-up of a tempo map (in time order): the entry in force at a point, the last one
 // that `reached` (at or before the point); before the first, the default tempo. A point at or
 // past the last entry, as every point is while a file is read in time order, is found there at
-// once; any other by halving the map. Each entry looked at is counted in `looked`.
-template <class Reached>
-SmfSong::Tempo inForce(const std::vector<SmfSong::Tempo>& map, Reached reached, uint64_t& looked) {
+// once; any other by halving the map.
+template <class Map, class Reached>
+SmfSong::Tempo inForce(const Map& map, Reached reached) {
     if (map.empty()) return SmfSong::Tempo();
-    ++looked;
-    if (reached(map.back())) return map.back();
-    const auto after = std::partition_point(map.begin(), std::prev(map.end()), [&](const SmfSong::Tempo& x) {
-        ++looked;
-        return reached(x);
-    });
-    return after == map.begin() ? SmfSong::Tempo() : *std::prev(after);
+    const SmfSong::Tempo& last = map.back();
+    if (reached(last)) return last;
+    size_t below = 0, above = map.size() - 1;  // the first entry not reached lies in [below, above]
+    while (below < above) {
+        const size_t mid = below + (above - below) / 2;
+        if (reached(map[mid])) below = mid + 1;
+        else above = mid;
+    }
+    return below == 0 ? SmfSong::Tempo() : map[below - 1];
 }
 
-double msAtTick(const SmfSong& song, uint32_t tick, uint64_t& looked) {
-    const SmfSong::Tempo t = inForce(song.tempos, [tick](const SmfSong::Tempo& x) { return x.tick <= tick; }, looked);
-    return msFrom(t, tick, song.ticksPerQuarter);
+template <class Map>
+double msAtTick(const Map& map, uint32_t tick, int ticksPerQuarter) {
+    return msFrom(inForce(map, [tick](const SmfSong::Tempo& x) { return x.tick <= tick; }), tick, ticksPerQuarter);
 }
+
+// Records that count each read of one of them. While a file is timed, its events and its tempo
+// map are reached only through these, so every entry looked at, by whatever search, counts.
+template <class T>
+class Counted {
+public:
+    Counted(uint64_t& reads, std::vector<T> items) : items_(std::move(items)), reads_(&reads) {}
+    bool empty() const { return items_.empty(); }
+    size_t size() const { return items_.size(); }
+    const T& operator[](size_t i) const {
+        ++*reads_;
+        return items_[i];
+    }
+    const T& back() const { return (*this)[items_.size() - 1]; }
+    void push_back(const T& x) { items_.push_back(x); }
+    void replaceBack(const T& x) { items_.back() = x; }
+    std::vector<T> take() { return std::move(items_); }
+
+private:
+    std::vector<T> items_;
+    uint64_t* reads_;
+};
 } // namespace
 
-double SmfSong::msAt(uint32_t tick) const {
-    uint64_t looked = 0;
-    return msAtTick(*this, tick, looked);
-}
+double SmfSong::msAt(uint32_t tick) const { return msAtTick(tempos, tick, ticksPerQuarter); }
 
 uint32_t SmfSong::tickAt(double ms) const {
-    uint64_t looked = 0;
-    const Tempo t = inForce(tempos, [ms](const Tempo& x) { return x.ms <= ms; }, looked);
+    const Tempo t = inForce(tempos, [ms](const Tempo& x) { return x.ms <= ms; });
     if (ms <= t.ms) return t.tick;
     return t.tick + uint32_t((ms - t.ms) * 1000.0 * ticksPerQuarter / t.microsecondsPerQuarter);
 }
@@ -257,20 +277,23 @@ bool readSmf(const std::vector<uint8_t>& b, SmfSong* song, std::string* error, S
     });
     // One pass in time order: the tempo in force is always the last one met (at one tick the
     // change comes first), so each event and change is timed from it.
-    song->tempos.push_back({0, 0.0, 500000});
-    uint64_t looked = 0;
-    for (const Raw& r : raw) {
-        const double ms = msAtTick(*song, r.tick, looked);
+    uint64_t reads = 0;
+    const Counted<Raw> records(reads, std::move(raw));
+    Counted<SmfSong::Tempo> map(reads, {{0, 0.0, 500000}});
+    for (size_t i = 0; i < records.size(); ++i) {
+        const Raw& r = records[i];
+        const double ms = msAtTick(map, r.tick, song->ticksPerQuarter);
         if (!r.tempo) {
             song->events.push_back({r.tick, ms, r.value});
             continue;
         }
         const SmfSong::Tempo t{r.tick, ms, r.value ? r.value : 500000};
-        if (song->tempos.back().tick == r.tick) song->tempos.back() = t;
-        else song->tempos.push_back(t);
+        if (map.back().tick == r.tick) map.replaceBack(t);
+        else map.push_back(t);
     }
-    song->lengthMs = msAtTick(*song, song->endTick, looked);
-    if (cost) cost->tempoLookups += looked;
+    song->lengthMs = msAtTick(map, song->endTick, song->ticksPerQuarter);
+    song->tempos = map.take();
+    if (cost) cost->recordsRead += reads;
     return true;
 }
 

@@ -76,11 +76,11 @@ struct SmfSong {
     uint32_t tickAt(double ms) const;
 };
 
-// What reading a file cost: the tempo-map entries looked at to time its events, its tempo
-// changes and its end, counted entry by entry in the map's one look-up. (Tests check that it
-// grows with the file, not with its events times its changes.)
+// What reading a file cost: the records read while timing it, its events and tempo changes
+// and the entries of its tempo map, each read counted wherever it is made. (Tests check that
+// it grows with the file, not with its events times its changes.)
 struct SmfReadCost {
-    uint64_t tempoLookups = 0;
+    uint64_t recordsRead = 0;
 };
 
 // Reads format 0 or 1 files with a ticks-per-quarter division (system exclusive and meta

@@ -181,9 +181,10 @@ TEST(SmfRead, TempoMapAndRunningStatus) {
 
 // A tempo change on every beat, as a recorded performance's map has, and notes between the
 // changes that run across the next one: every event lands at the time that a sum over the map
-// gives, and the file is read in one pass, looking at about one entry of the map for each event
-// and change. (A reader that searched the map from its start for each event would look at about
-// events x changes / 2 of them; the look-up counts each entry it looks at.)
+// gives, and the file is read in one pass, reading each record and about one entry of the map
+// for each event and change. (A reader that searched the map or the records from the start for
+// each event would read about events x changes / 2 of them, 4 million here; every read of a
+// record or of an entry is counted.)
 TEST(SmfRead, ATempoChangeOnEveryBeatIsReadInOnePass) {
     constexpr uint32_t Beats = 2000, Beat = 480;
     auto tempoOf = [](uint32_t beat) { return 400000u + beat % 5 * 50000u; };
@@ -214,7 +215,7 @@ TEST(SmfRead, ATempoChangeOnEveryBeatIsReadInOnePass) {
     std::string why;
     ASSERT_TRUE(readSmf(file.encode(), &song, &why, &cost)) << why;
     ASSERT_EQ(song.events.size(), 2 * Beats);
-    EXPECT_LE(cost.tempoLookups, 2 * (song.events.size() + Beats));
+    EXPECT_LE(cost.recordsRead, 3 * (song.events.size() + Beats));
     for (uint32_t k = 0; k < Beats; ++k) {
         const SmfSong::Event &on = song.events[2 * k], &off = song.events[2 * k + 1];
         ASSERT_EQ(on.message, 0x640090u | uint32_t(notes[k].key) << 8) << "note " << k;
