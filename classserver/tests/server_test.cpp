@@ -2,7 +2,7 @@
 // matching answers to what was asked, hang-ups and shut-down.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
+#include <QTimer>
 #include <QSignalSpy>
 #include <map>
 #include <memory>
@@ -22,10 +22,26 @@ struct Outcome {
     QString answer;
 };
 
+// A deadline that no answer in these tests comes near: a request that is to time out is given
+// a short one of its own, and every other waits for its answer, however slow the machine.
+constexpr int kNoDeadlineMs = 600000;
+
+// Brings the one running request deadline to now, so that it falls once what the test waits
+// for has arrived. The deadlines are the server's own timers.
+void deadlineFallsNow(ClassServer& server) {
+    int running = 0;
+    for (QTimer* t : server.findChildren<QTimer*>(Qt::FindDirectChildrenOnly)) {
+        if (!t->isActive()) continue;
+        t->start(0);
+        ++running;
+    }
+    ASSERT_EQ(running, 1);
+}
+
 class ClassServerLink : public ::testing::Test {
 protected:
     void SetUp() override {
-        server.setRequestTimeoutMs(1000);
+        server.setRequestTimeoutMs(kNoDeadlineMs);
         server.setShutdownTimeoutMs(1000);
         ASSERT_EQ(server.listen(0, QHostAddress::LocalHost), ListenResult::Listening);
         ASSERT_NE(server.port(), 0);
@@ -47,7 +63,7 @@ protected:
         });
         EXPECT_TRUE(sent);
         if (sent) {
-            EXPECT_TRUE(waitUntil([&] { return outcome->reply.has_value(); }, 8000));
+            EXPECT_TRUE(waitUntil([&] { return outcome->reply.has_value(); }, 60000));
         }
         return *outcome;
     }
@@ -92,21 +108,28 @@ TEST_F(ClassServerLink, OneRequestPerClientIsOutstanding) {
     const Outcome o = ask(1, kComputerName);
     EXPECT_EQ(o.answer, "answer 2");
 
-    // Three at once: the later slot answers first, the silent one times out on its own.
+    // Three at once: the later slot answers first, the silent one times out on its own while
+    // the first still waits for its answer, which comes only after that.
     second.onRequest = [](FakeClient& f, const QString&) { f.send("@@COMPUTERNAME:>PC-2\r\n"); };
-    first.onRequest = [](FakeClient& f, const QString&) { f.sendLater(300, "@@COMPUTERNAME:>PC-1\r\n"); };
+    first.onRequest = nullptr;
     std::map<int, Outcome> outcomes;
     QStringList order;
-    for (int slot = 1; slot <= 3; ++slot)
-        ASSERT_TRUE(server.request(slot, kComputerName, [&, slot](Reply r, const QString& a) {
+    auto requestOf = [&](int slot) {
+        return server.request(slot, kComputerName, [&, slot](Reply r, const QString& a) {
             outcomes[slot] = Outcome{r, a};
             order << QString::number(slot);
-        }));
-    QElapsedTimer clock;
-    clock.start();
-    ASSERT_TRUE(waitUntil([&] { return outcomes.size() == 3; }, 5000));
-    EXPECT_LT(clock.elapsed(), 2 * 1000);  // one deadline, not one per silent client
-    EXPECT_EQ(order, QStringList({"2", "1", "3"}));
+        });
+    };
+    ASSERT_TRUE(requestOf(1));
+    ASSERT_TRUE(requestOf(2));
+    ASSERT_TRUE(waitUntil([&] { return outcomes.count(2) == 1; }, 60000));
+    server.setRequestTimeoutMs(50);
+    ASSERT_TRUE(requestOf(3));
+    ASSERT_TRUE(waitUntil([&] { return outcomes.count(3) == 1; }, 60000));  // not held up by the first's deadline
+    EXPECT_TRUE(server.busy(1));
+    first.send("@@COMPUTERNAME:>PC-1\r\n");
+    ASSERT_TRUE(waitUntil([&] { return outcomes.size() == 3; }, 60000));
+    EXPECT_EQ(order, QStringList({"2", "3", "1"}));
     EXPECT_EQ(outcomes[1].answer, "PC-1");
     EXPECT_EQ(outcomes[2].answer, "PC-2");
     EXPECT_EQ(outcomes[3].reply, Reply::TimedOut);
@@ -141,16 +164,15 @@ TEST_F(ClassServerLink, MessagesThatAnswerSomethingElseAreDropped) {
 TEST_F(ClassServerLink, ALateAnswerDoesNotAnswerTheNextRequest) {
     FakeClient& c = addFake();
     int asked = 0;
-    // The first answer comes after the deadline; answers keep their order, as a real client's do.
+    // The first answer comes after the deadline, while the next request waits; answers keep
+    // their order, as a real client's do.
     c.onRequest = [&asked](FakeClient& f, const QString&) {
-        ++asked;
-        if (asked == 1) f.sendLater(1200, "@@COMPUTERNAME:>late\r\n");
-        else f.sendLater(1500, "@@COMPUTERNAME:>fresh\r\n");
+        if (++asked == 2) f.send("@@COMPUTERNAME:>late\r\n@@COMPUTERNAME:>fresh\r\n");
     };
-    server.setRequestTimeoutMs(300);
+    server.setRequestTimeoutMs(50);
     const Outcome first = ask(1, kComputerName);
     EXPECT_EQ(first.reply, Reply::TimedOut);
-    server.setRequestTimeoutMs(3000);
+    server.setRequestTimeoutMs(kNoDeadlineMs);
     const Outcome second = ask(1, kComputerName);
     EXPECT_EQ(second.reply, Reply::Answered);
     EXPECT_EQ(second.answer, "fresh");
@@ -158,6 +180,7 @@ TEST_F(ClassServerLink, ALateAnswerDoesNotAnswerTheNextRequest) {
 
 TEST_F(ClassServerLink, AClientThatNeverAnswersTimesOut) {
     addFake();
+    server.setRequestTimeoutMs(50);
     const Outcome o = ask(1, kComputerName);
     EXPECT_EQ(o.reply, Reply::TimedOut);
     EXPECT_TRUE(server.isConnected(1));
@@ -235,7 +258,7 @@ TEST_F(ClassServerLink, ALateProfileIsThrownAwayAsItArrivesNotHeld) {
     // Its line end, split from it, ends it; what follows is read as usual.
     c.onRequest = FakeClient::answering("", "", "fresh");
     c.send("\n");
-    server.setRequestTimeoutMs(5000);
+    server.setRequestTimeoutMs(kNoDeadlineMs);
     const Outcome o = ask(1, kGetData);
     EXPECT_EQ(o.reply, Reply::Answered);
     EXPECT_EQ(o.answer, "fresh");
@@ -245,25 +268,34 @@ TEST_F(ClassServerLink, ALateProfileIsThrownAwayAsItArrivesNotHeld) {
     c.onRequest = nullptr;
     EXPECT_EQ(ask(1, kGetData).reply, Reply::TimedOut);
     c.send("@@GET_DATA:>" + QByteArray(kMaxDataAnswerBytes, 'b'));
-    EXPECT_TRUE(waitUntil([&] { return c.closed(); }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return c.closed(); }, 60000));
     EXPECT_FALSE(server.slotInUse(1));
 }
 
+// A profile still arriving when its request ends, by the deadline or by a cancel, is let go.
+// The test ends the request once the first MiB of it is held, however long that takes.
 TEST_F(ClassServerLink, AProfileCutShortByTheDeadlineOrACancelIsNotHeld) {
     FakeClient& c = addFake();
     c.onRequest = [](FakeClient& f, const QString&) { f.send("@@GET_DATA:>" + QByteArray(3 * 1024 * 1024, 'a')); };
-    server.setRequestTimeoutMs(1000);
-    EXPECT_EQ(ask(1, kGetData).reply, Reply::TimedOut);
-    EXPECT_LE(server.bufferedBytes(1), 1);
-    c.send("\r\n");
-    ASSERT_TRUE(server.request(1, kGetData, nullptr));
-    ASSERT_TRUE(waitUntil([&] { return server.bufferedBytes(1) > 1024 * 1024; }));
-    server.cancelRequest();
-    EXPECT_LE(server.bufferedBytes(1), 1);
-    // Its end comes, then a fresh answer.
+    for (const bool byDeadline : {true, false}) {
+        SCOPED_TRACE(byDeadline ? "by the deadline" : "by a cancel");
+        std::optional<Reply> reply;
+        ASSERT_TRUE(server.request(1, kGetData, [&reply](Reply r, const QString&) { reply = r; }));
+        ASSERT_TRUE(waitUntil([&] { return server.bufferedBytes(1) > 1024 * 1024; }, 60000));
+        if (byDeadline) {
+            deadlineFallsNow(server);
+            ASSERT_TRUE(waitUntil([&] { return reply.has_value(); }, 60000));
+            EXPECT_EQ(reply, Reply::TimedOut);
+        } else {
+            server.cancelRequest();
+            EXPECT_FALSE(reply.has_value());
+        }
+        EXPECT_LE(server.bufferedBytes(1), 1);
+        // Its end comes.
+        c.send("\r\n");
+    }
+    // Then a fresh answer.
     c.onRequest = FakeClient::answering("", "", "fresh");
-    c.send("\r\n");
-    server.setRequestTimeoutMs(5000);
     const Outcome o = ask(1, kGetData);
     EXPECT_EQ(o.reply, Reply::Answered);
     EXPECT_EQ(o.answer, "fresh");
@@ -278,9 +310,9 @@ TEST_F(ClassServerLink, ShutDownTellsEveryClientAndEndsWhenTheyHaveGone) {
     FakeClient& polite = addFake();
     polite.onRequest = FakeClient::answering("", "", "");
     QSignalSpy finished(&server, &ClassServer::shutdownFinished);
-    server.setShutdownTimeoutMs(60000);  // it must end because they left, not by the deadline
+    server.setShutdownTimeoutMs(kNoDeadlineMs);  // it must end because they left, not by the deadline
     server.beginShutdown();
-    ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }, 60000));
     EXPECT_TRUE(polite.requests.contains("@@CLOSE_SERVER:<"));
     EXPECT_TRUE(waitUntil([&] { return !real.isConnected(); }));
     EXPECT_EQ(server.clientCount(), 0);
@@ -293,7 +325,7 @@ TEST_F(ClassServerLink, ShutDownStopsWaitingForAClientThatStaysAtTheDeadline) {
     server.beginShutdown();
     // New connections are refused meanwhile.
     FakeClient late(server.port());
-    ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }, 60000));
     EXPECT_EQ(stubborn.requests, QStringList({"@@CLOSE_SERVER:<"}));
     EXPECT_TRUE(waitUntil([&] { return stubborn.closed(); }));
     EXPECT_EQ(server.clientCount(), 0);
@@ -333,6 +365,7 @@ TEST_F(ClassServerLink, OneComputerHoldsAtMost32Connections) {
     QTcpSocket next;
     next.connectToHost(QHostAddress::LocalHost, server.port());
     ASSERT_TRUE(waitUntil([&] { return server.clientCount() == kMaxConnectionsPerAddress; }));
+    EXPECT_TRUE(waitUntil([&] { return next.state() == QAbstractSocket::ConnectedState; }));
     pump(50);
     EXPECT_EQ(next.state(), QAbstractSocket::ConnectedState);
 }

@@ -1,11 +1,13 @@
 #pragma once
 // Lets events run until a condition holds or the time is up (tests of sockets and timers).
+// The time only bounds a hang: a loaded machine may take many seconds for what a quiet one
+// does at once, so it is never what a test's result turns on.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
 
 template <class Pred>
-bool waitUntil(Pred pred, int ms = 5000) {
+bool waitUntil(Pred pred, int ms = 60000) {
     QElapsedTimer timer;
     timer.start();
     while (!pred()) {
