@@ -11,7 +11,7 @@ const std::vector<PaletteInfo>& paletteInfos() {
         {"frmFloatingAccidentals", "Accidentals", "tbrAccidentals", 9, "mnuViewAccidentals", "Erase"},
         {"frmFloatingCadence", "Cadences", "tbrCadence", 6, "mnuViewCadence", ""},
         {"frmIntervals", "Intervals", "tbrIntervals", 21, "mnuViewIntervals", "Eraser"},
-        {"frmFloatingMisc", "Miscelaneous", "tbrMisc", 14, "mnuViewMisc", "Eraser"},
+        {"frmFloatingMisc", "Miscellaneous", "tbrMisc", 14, "mnuViewMisc", "Eraser"},
         {"frmFloatingNotes", "Note Values", "tbrNotes", 16, "mnuViewNoteSymbols", "Eraser"},
         {"frmFloatingRests", "Rests", "tbrRests", 11, "mnuViewRests", "Erase"},
         {"frmInversion", "Inversion", "tbrInversion", 6, "mnuInversion", "Eraser"},

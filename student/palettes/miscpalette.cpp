@@ -1,4 +1,4 @@
-// The "Miscelaneous" palette: the eraser, slurs above and below, the selection arrow and the
+// The "Miscellaneous" palette: the eraser, slurs above and below, the selection arrow and the
 // two beam commands ("Beam" joins the selected notes, "Flag" takes their beam away), each of
 // which arms the arrow again for the next group.
 #include "beaming.h"
