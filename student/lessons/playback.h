@@ -8,10 +8,6 @@
 // number of times.
 #include "lessoncontext.h"
 
-#include <QObject>
-#include <QPointer>
-#include <memory>
-#include <vector>
 
 namespace sound { class MidiPort; }
 
@@ -32,32 +28,5 @@ void playTimeSignature(LessonContext& ctx, sound::MidiPort& port, int index);
 qint16 accentVelocity(qint32 elapsedMs, qint32 barMs, qint16 weak);
 // Waits of at most one beat each adding up to `durationMs`.
 void waitDuration(sound::MidiPort& port, int durationMs, int beatMs);
-
-// While it lives, the windows the student aims at the lesson hold input back: the lesson's
-// window and its tool windows, as they were when it began. Mouse buttons and drags, touches and
-// pen taps, keys, the wheel, shortcuts and closing wait; the wait cursor shows, and painting
-// and timers go on. A window or dialog made meanwhile, and every modal box, is never held, so a
-// box that a timer or a socket opens can be answered and closed. When the hold ends, the input
-// held is handed on in the order it came, right after the caller returns, as if it had only
-// just been made: a window closed meanwhile is closed then.
-class InputHold : public QObject {
-public:
-    explicit InputHold(QWidget* lessonWindow);
-    ~InputHold() override;
-
-    // One input held back, kept as the values its event is made of again when it is handed on.
-    class Held;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    bool holds(QObject* watched) const;
-
-    QPointer<QWidget> lessonWindow_;
-    std::vector<QPointer<QWidget>> windowsBefore_;   // every window there was when the hold began
-    std::vector<std::shared_ptr<Held>> held_;
-    Held* lastHeld_ = nullptr;
-};
 
 } // namespace lessons

@@ -1,7 +1,7 @@
 // The input hold of a sounding question, on plain windows: what it holds (the lesson's window
 // and the tool windows it had), what it never holds (a box or a window made meanwhile, any
 // modal box, a window of its own), and how the input held is handed on once it ends.
-#include "student/lessons/playback.h"
+#include "student/lessons/inputhold.h"
 
 #include "lessontestsupport.h"
 #include "userinput.h"
@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -105,15 +106,41 @@ TEST(InputHold, TheLessonsWindowsWaitThenActInOrder) {
         EXPECT_EQ(log, QStringList({"other", "later"}));
         EXPECT_TRUE(lesson.widget.isVisible());
         EXPECT_TRUE(tool.widget.isVisible());
-        ASSERT_NE(QApplication::overrideCursor(), nullptr);
-        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        // The wait cursor shows over what is held, and only there.
+        for (QWidget* held : std::initializer_list<QWidget*>{&lesson.widget, &lesson.button, &tool.widget, &tool.button})
+            EXPECT_EQ(held->cursor().shape(), Qt::WaitCursor) << held->objectName().toStdString();
+        for (QWidget* free : std::initializer_list<QWidget*>{&other.button, &later.button}) EXPECT_EQ(free->cursor().shape(), Qt::ArrowCursor);
     }
-    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    for (QWidget* w : std::initializer_list<QWidget*>{&lesson.widget, &lesson.button, &tool.widget, &tool.button})
+        EXPECT_EQ(w->cursor().shape(), Qt::ArrowCursor);
     EXPECT_EQ(log, QStringList({"other", "later"}));   // not before the event loop takes them up
     QApplication::processEvents();
     EXPECT_EQ(log, QStringList({"other", "later", "tool", "lesson", "lesson"}));
     EXPECT_FALSE(tool.widget.isVisible());
     EXPECT_FALSE(lesson.widget.isVisible());
+}
+
+// A box opened during a question (a message from a timer or the class link) shows the usual
+// cursor: the wait cursor is the lesson's, not the application's. A cursor a widget had of its
+// own comes back when the hold ends.
+TEST(InputHold, TheWaitCursorShowsOnlyOverWhatIsHeld) {
+    QStringList log;
+    Window lesson("lesson", log);
+    lesson.button.setCursor(Qt::PointingHandCursor);
+    {
+        InputHold hold(&lesson.widget);
+        QMessageBox box(QMessageBox::Information, "Question", "The class server asks for your profile.",
+                        QMessageBox::Ok, &lesson.widget);
+        box.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(box.cursor().shape(), Qt::ArrowCursor);
+        for (QWidget* w : box.findChildren<QWidget*>()) EXPECT_NE(w->cursor().shape(), Qt::WaitCursor);
+        EXPECT_EQ(lesson.widget.cursor().shape(), Qt::WaitCursor);
+        EXPECT_EQ(lesson.button.cursor().shape(), Qt::WaitCursor);
+    }
+    EXPECT_EQ(lesson.button.cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(lesson.widget.cursor().shape(), Qt::ArrowCursor);
 }
 
 } // namespace
