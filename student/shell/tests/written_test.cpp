@@ -10,6 +10,7 @@
 #include "common/helpwindow.h"
 
 #include <QFile>
+#include <QTextDocumentFragment>
 #include <QTimer>
 
 namespace shell {
@@ -55,6 +56,22 @@ TEST_F(WrittenLessons, MelodyHelpSaysWhereTheKeyNameStands) {
     const QString text = QString::fromUtf8(page.readAll()).simplified();
     EXPECT_TRUE(text.contains("the name of the key stands below it")) << text.toStdString();
     EXPECT_FALSE(text.contains("stands above")) << text.toStdString();
+}
+
+// The help says what the rest check marks, with the example the marker is tried on (a half rest
+// after a quarter in three-four: "Incorrect rest values.", the time signature "Incorrect Rhythms",
+// 5 points, once).
+TEST_F(WrittenLessons, MelodyHelpSaysWhatTheRestCheckMarks) {
+    startMelody();
+    frm->showHelp(2);
+    ASSERT_NE(common::HelpWindow::current(), nullptr);
+    QFile page(common::HelpWindow::current()->shownFile());
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << page.fileName().toStdString();
+    const QString text = QTextDocumentFragment::fromHtml(QString::fromUtf8(page.readAll())).toPlainText().simplified();
+    for (const char* says : {"in three-four a quarter note followed by a half rest is marked Incorrect rest values.",
+                             "Every rest after a marked one is marked too, the time signature is marked Incorrect Rhythms",
+                             "loses 5 points for its rests, once"})
+        EXPECT_TRUE(text.contains(says)) << says << "\n" << text.toStdString();
 }
 
 TEST_F(WrittenLessons, AMelodyHeardWrittenAndMarked) {
