@@ -2,6 +2,7 @@
 // the MIDI menu built from the output devices.
 #include "shelltestsupport.h"
 
+#include "student/lessons/toolstate.h"
 #include "student/shell/menus.h"
 
 #include <QMenu>
@@ -74,6 +75,19 @@ TEST(Menus, TreeAndCaptions) {
     QStringList file;
     for (QAction* a : menus.menu("mnuFile")->actions()) file << (a->isSeparator() ? "-" : a->objectName());
     EXPECT_EQ(file, (QStringList{"mnuGamePlayer", "mnuChangePassword", "-", "mnuExport", "mnuImport", "-", "mnuFileExit"}));
+}
+
+// A palette whose View item names it as the palette's title does is spelled as the menu spells it.
+TEST(Menus, PaletteTitlesAsTheViewMenuSpellsThem) {
+    QMenuBar bar;
+    MainMenus menus(&bar);
+    for (const char* window : {"frmFloatingAccidentals", "frmIntervals", "frmFloatingMisc", "frmKeyboard", "frmDrum"}) {
+        const lessons::PaletteInfo* info = lessons::paletteInfo(QString::fromLatin1(window));
+        ASSERT_NE(info, nullptr) << window;
+        QAction* item = menus.item(QString::fromLatin1(info->menuItem));
+        ASSERT_NE(item, nullptr) << window;
+        EXPECT_EQ(QString::fromLatin1(info->caption), QString(item->text()).remove('&')) << window;
+    }
 }
 
 TEST(Menus, ToolbarButtonsByPositionAndKey) {
