@@ -1,5 +1,7 @@
 #include "helpwindow.h"
 
+#include "windowplacement.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QTextBrowser>
@@ -26,7 +28,7 @@ HelpWindow::HelpWindow(QWidget* owner) : QWidget(owner, Qt::Window) {
 HelpWindow* HelpWindow::current() { return g_window.data(); }
 
 HelpWindow* HelpWindow::showPage(const QString& folder, const QString& page, const QString& caption,
-                                 QWidget* owner) {
+                                 QWidget* owner, const std::function<void(QWidget&)>& place) {
     if (!g_window) g_window = new HelpWindow(owner);
     HelpWindow* w = g_window;
     const QDir dir(folder);
@@ -41,6 +43,12 @@ HelpWindow* HelpWindow::showPage(const QString& folder, const QString& page, con
         w->browser_->setHtml(QStringLiteral("<p>No help is installed.</p>"));
     }
     w->setWindowTitle(caption);
+    if (!w->isVisible()) {
+        if (place)
+            place(*w);
+        else
+            placeWhenShown(*w);
+    }
     w->show();
     w->raise();
     w->activateWindow();

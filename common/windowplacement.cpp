@@ -1,13 +1,20 @@
-#include "windowframe.h"
+#include "windowplacement.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
-namespace platform {
+#include <algorithm>
+
+namespace common {
 namespace {
+
+// A usual title bar and borders: what a frame is taken to be before it is known.
+constexpr QMargins kUsualFrame(4, 28, 4, 4);
 
 class FirstExpose : public QObject {
 public:
@@ -52,4 +59,69 @@ void whenFirstOnScreen(QWidget& window, std::function<void()> then) {
     window.windowHandle()->installEventFilter(new FirstExpose(window, std::move(then)));
 }
 
-} // namespace platform
+QRect placedFrame(const QRect& available, const QSize& outer, const QRect& owner, const QPoint& at) {
+    const QSize size = available.isValid() ? outer.boundedTo(available.size()) : outer;
+    QPoint place = owner.isValid() ? owner.center() - QPoint((size.width() - 1) / 2, (size.height() - 1) / 2) : at;
+    if (available.isValid()) {
+        place.setX(std::clamp(place.x(), available.left(), available.right() + 1 - size.width()));
+        place.setY(std::clamp(place.y(), available.top(), available.bottom() + 1 - size.height()));
+    }
+    return QRect(place, size);
+}
+
+void placeOnScreen(QWidget& window, const QWidget* owner) {
+    // An owner not shown yet (a dialog telling something before it opens) stands where its own
+    // owner is.
+    while (owner && !owner->window()->isVisible()) owner = owner->window()->parentWidget();
+    if (owner) owner = owner->window();
+    if (owner == &window) owner = nullptr;
+    const QScreen* screen = owner ? owner->screen() : window.screen();
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+
+    const QMargins has = frameMargins(window);
+    const QMargins frame = (window.windowFlags() & Qt::FramelessWindowHint) ? QMargins()
+                           : !has.isNull()                                  ? has
+                           : owner && !frameMargins(*owner).isNull()        ? frameMargins(*owner)
+                           : window.isVisible() && window.windowHandle() && window.windowHandle()->isExposed()
+                               ? QMargins()   // on the screen and still unframed: nothing frames it
+                               : kUsualFrame;
+    // A window not placed yet by anyone has no place of its own: it goes to the area's middle.
+    const QRect here = window.geometry().marginsAdded(frame);
+    const QPoint at = window.testAttribute(Qt::WA_Moved) || !available.isValid()
+                          ? here.topLeft()
+                          : available.center() - QPoint((here.width() - 1) / 2, (here.height() - 1) / 2);
+    const QRect outer = placedFrame(available, here.size(), owner ? frameGeometry(*owner) : QRect(), at);
+    const QRect client = outer.marginsRemoved(frame);
+    if (window.geometry() != client) window.setGeometry(client);
+}
+
+namespace {
+
+// Places its window as it is shown, and again once the desktop has framed it.
+class PlaceWhenShown : public QObject {
+public:
+    explicit PlaceWhenShown(QWidget& window) : QObject(&window) { setObjectName(kName); }
+    static constexpr const char* kName = "common::PlaceWhenShown";
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && !event->spontaneous() && watched == parent()) {
+            auto* window = static_cast<QWidget*>(watched);
+            placeOnScreen(*window, window->parentWidget());
+            whenFirstOnScreen(*window, [w = QPointer<QWidget>(window)] {
+                if (w && w->isVisible()) placeOnScreen(*w, w->parentWidget());
+            });
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void placeWhenShown(QWidget& window) {
+    if (window.findChild<QObject*>(QLatin1String(PlaceWhenShown::kName), Qt::FindDirectChildrenOnly)) return;
+    window.installEventFilter(new PlaceWhenShown(window));
+}
+
+} // namespace common

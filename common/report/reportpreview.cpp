@@ -1,6 +1,7 @@
 #include "reportpreview.h"
 
 #include "common/storedtext/storedtext.h"
+#include "common/windowplacement.h"
 #include "platform/dialogs.h"
 
 #include <QBuffer>
@@ -69,7 +70,10 @@ ReportPreview::ReportPreview(std::unique_ptr<QTextDocument> document, const QStr
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(bar);
     layout->addWidget(preview, 1);
+    // As high as a page shows whole where the screen has room; on a smaller screen the window is
+    // made to fit it, shown modal or not.
     resize(820, 900);
+    placeWhenShown(*this);
 }
 
 ReportPreview::~ReportPreview() = default;

@@ -3,11 +3,15 @@
 #include "beaming.h"
 #include "palettespecs.h"
 
-#include "platform/windowframe.h"
+#include "common/windowplacement.h"
 
 #include <algorithm>
 
 namespace palettes {
+namespace {
+// The narrowest client area a window placed aside may be given to fit beside the lesson.
+constexpr int kNarrowestAside = 420;
+} // namespace
 
 std::vector<PaletteSpec> allPaletteSpecs() {
     return {intervalsPalette(), cadencePalette(), inversionPalette(), romanPalette(), timePalette(),
@@ -105,9 +109,9 @@ std::vector<QWidget*> PaletteRegistry::openWindows() const {
 
 QRect PaletteRegistry::outerRect(const WindowPlacer& placer, const QWidget* w) {
     // A window not framed yet will be framed round where its client area stands.
-    if (!w->isVisible() || platform::frameMargins(*w).isNull())
+    if (!w->isVisible() || common::frameMargins(*w).isNull())
         return w->geometry().marginsAdded(placer.area().decorations);
-    return platform::frameGeometry(*w);
+    return common::frameGeometry(*w);
 }
 
 void PaletteRegistry::place(const Entry& e, QWidget* w) {
@@ -127,7 +131,7 @@ void PaletteRegistry::place(const Entry& e, QWidget* w) {
     }
     const QMargins frame = placer.area().decorations;
     if (const std::optional<QPoint> at = placer.freePlace(here.size(), preferred)) {
-        platform::moveFrameTo(*w, *at, frame);
+        common::moveFrameTo(*w, *at, frame);
         return;
     }
     // No room is left between the windows open: all of them are placed again together.
@@ -138,7 +142,32 @@ void PaletteRegistry::place(const Entry& e, QWidget* w) {
     for (QWidget* open : windows) wanted.push_back(open == w ? QRect(preferred, here.size()) : outerRect(placer, open));
     WindowPlacer fresh(placer.area());
     const std::vector<QPoint> at = fresh.placeAll(wanted);
-    for (size_t i = 0; i < windows.size(); ++i) platform::moveFrameTo(*windows[i], at[i], frame);
+    for (size_t i = 0; i < windows.size(); ++i) common::moveFrameTo(*windows[i], at[i], frame);
+}
+
+void PaletteRegistry::placeAside(QWidget& window) const {
+    const WindowPlacer placer = placerBeside(&window);
+    const PlacementArea& area = placer.area();
+    const QMargins frame = area.decorations;
+    const QRect here = outerRect(placer, &window);
+    // Level with the main window's top, on its right, where the screen has room.
+    const QPoint besideTop = area.mainWindow.isValid()
+                                 ? QPoint(area.mainWindow.right() + 1 + WindowPlacer::kGap, area.mainWindow.top())
+                                 : placer.underTheLesson();
+    // Beside the lesson it may be narrower than it would be, as long as its lines stay readable.
+    const int narrowest = std::min(here.width(), kNarrowestAside + frame.left() + frame.right());
+    for (int step = 0; step <= 8; ++step) {
+        const QSize size(here.width() - (here.width() - narrowest) * step / 8, here.height());
+        if (const std::optional<QPoint> at = placer.freePlace(size, besideTop)) {
+            window.setGeometry(QRect(*at, size).marginsRemoved(frame));
+            return;
+        }
+    }
+    QRect room = area.available;
+    for (const QRect& foot : area.foot)
+        if (foot.isValid()) room.setBottom(std::min(room.bottom(), foot.top() - WindowPlacer::kGap - 1));
+    const QRect outer = common::placedFrame(room, here.size(), area.mainWindow, here.topLeft());
+    window.setGeometry(outer.marginsRemoved(frame));
 }
 
 void PaletteRegistry::applyViewChecks() {

@@ -48,6 +48,12 @@ public:
     QWidget* load(const QString& name);
     // Destroys every window at once (the owner is going).
     void unloadAll();
+    // Places a window of the program's own that is not a tool window (the help) where a tool
+    // window would open: the free place nearest the main window's top right, beside it where the
+    // screen has room (made narrower to fit, down to a readable width); where nothing is free,
+    // centred on the main window above its status bar, made smaller where it is higher than that
+    // room. For a window not shown yet.
+    void placeAside(QWidget& window) const;
     // The lesson switch's window pass: the windows whose View item is unchecked are unloaded,
     // those left open are moved where they cover what the new lesson shows, and those checked
     // are opened.

@@ -3,7 +3,7 @@
 #include "palettepictures.h"
 #include "windowplacement.h"
 
-#include "platform/windowframe.h"
+#include "common/windowplacement.h"
 
 #include <QCloseEvent>
 #include <QMoveEvent>
@@ -127,7 +127,7 @@ void PaletteWindow::closeEvent(QCloseEvent* event) {
 
 void PaletteWindow::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
-    const QPoint place = platform::frameGeometry(*this).topLeft() - placesOrigin(parentWidget());
+    const QPoint place = common::frameGeometry(*this).topLeft() - placesOrigin(parentWidget());
     ctx_.state.tools.setWindowPlace(spec_.window, place.x() * common::kTwipsPerPixel,
                                     place.y() * common::kTwipsPerPixel);
 }

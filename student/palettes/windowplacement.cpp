@@ -1,7 +1,7 @@
 #include "windowplacement.h"
 
 #include "music/barline/barline.h"
-#include "platform/windowframe.h"
+#include "common/windowplacement.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -169,9 +169,9 @@ PlacementArea placementAround(const QWidget* mainWindow, const std::vector<const
     if (const QScreen* screen = screenOf(mainWindow)) area.available = screen->availableGeometry();
     area.decorations = kDecorations;
     if (!mainWindow) return area;
-    area.mainWindow = platform::frameGeometry(*mainWindow);
+    area.mainWindow = common::frameGeometry(*mainWindow);
     const QRect client = mainWindow->geometry();
-    const QMargins own = platform::frameMargins(*mainWindow);
+    const QMargins own = common::frameMargins(*mainWindow);
     area.decorations = QMargins(std::max(own.left(), kDecorations.left()), std::max(own.top(), kDecorations.top()),
                                 std::max(own.right(), kDecorations.right()),
                                 std::max(own.bottom(), kDecorations.bottom()));

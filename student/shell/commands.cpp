@@ -50,7 +50,9 @@ void FrmTonvale::showHelp() { showHelp(HelpContextID); }
 void FrmTonvale::showHelp(int context) {
     const QString page = context >= 1 && context <= 7 ? QStringLiteral("lesson%1.html").arg(context)
                                                       : QStringLiteral("index.html");
-    common::HelpWindow::showPage(platform::Paths::shareFile("help"), page, QStringLiteral("Tonvale Help"), this);
+    // The help is read beside the lesson, like a tool window.
+    common::HelpWindow::showPage(platform::Paths::shareFile("help"), page, QStringLiteral("Tonvale Help"), this,
+                                 [this](QWidget& help) { palettes_->placeAside(help); });
 }
 
 // ---- Commands ---------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "pictures.h"
 #include "soundseam.h"
 
+#include "common/windowplacement.h"
 #include "platform/dialogs.h"
 
 #include <QEvent>
@@ -67,7 +68,7 @@ bool FrmSplash::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     if (watched != imgLogo_ && isVisible() && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
-        platform::centreOnOwner(*this, parentWidget());
+        common::placeOnScreen(*this, parentWidget());
     return QDialog::eventFilter(watched, event);
 }
 

@@ -9,11 +9,11 @@
 // _lesson5.png, where <desktop> is "openbox" or "bare".
 #include "shelltestsupport.h"
 #include "toolwindowrules.h"
-#include "windowmanager.h"
 
 #include "common/testing/screenshots.h"
 #include "common/testing/testoutput.h"
-#include "platform/windowframe.h"
+#include "common/testing/windowmanager.h"
+#include "common/windowplacement.h"
 #include "student/shell/splash.h"
 #include "student/shell/startup.h"
 
@@ -40,16 +40,16 @@ std::string text(const QRect& r) { return testing::text(r); }
 
 class OnTheScreen : public testing::ShellTest, public ::testing::WithParamInterface<bool> {
 protected:
-    static void TearDownTestSuite() { testing::WindowManager::stop(); }
+    static void TearDownTestSuite() { testdisplay::WindowManager::stop(); }
 
     void SetUp() override {
         ShellTest::SetUp();
         if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs a real X display (run under xvfb-run)";
         if (GetParam()) {
-            if (!testing::WindowManager::installed()) GTEST_SKIP() << "openbox is not installed";
-            ASSERT_TRUE(testing::WindowManager::start()) << "openbox did not start";
+            if (!testdisplay::WindowManager::installed()) GTEST_SKIP() << "openbox is not installed";
+            ASSERT_TRUE(testdisplay::WindowManager::start()) << "openbox did not start";
         } else {
-            testing::WindowManager::stop();
+            testdisplay::WindowManager::stop();
         }
         screen_ = QGuiApplication::primaryScreen();
         const QSize size = screen_->geometry().size();
@@ -65,7 +65,7 @@ protected:
         settle(150);
     }
     // With a window manager, a window is done once it has its frame.
-    bool framed(const QWidget& w) const { return !GetParam() || !platform::frameMargins(w).isNull(); }
+    bool framed(const QWidget& w) const { return !GetParam() || !common::frameMargins(w).isNull(); }
 
     QImage shoot(const QString& what) {
         const QImage shot = screen_->grabWindow(0).toImage();
@@ -91,12 +91,12 @@ TEST_P(OnTheScreen, StartLessonsAndToolWindowsAllInSight) {
             QWidget* owner = dlg.parentWidget();
             // The main window fitted to its frame at the screen's top-left, the splash following it.
             settleUntil([&] {
-                const QRect ownerFrame = platform::frameGeometry(*owner);
+                const QRect ownerFrame = common::frameGeometry(*owner);
                 return framed(*owner) && ownerFrame.topLeft() == avail.topLeft() &&
-                       centredOn(platform::frameGeometry(dlg), ownerFrame);
+                       centredOn(common::frameGeometry(dlg), ownerFrame);
             });
-            splashAt = platform::frameGeometry(dlg);
-            ownerAt = platform::frameGeometry(*owner);
+            splashAt = common::frameGeometry(dlg);
+            ownerAt = common::frameGeometry(*owner);
             shoot("start");
             static_cast<FrmSplash&>(dlg).imgLogo_Click();
         });
@@ -104,7 +104,7 @@ TEST_P(OnTheScreen, StartLessonsAndToolWindowsAllInSight) {
     };
     auto frm = Main();
     ASSERT_EQ(session().PlayerName, "Ann");
-    settleUntil([&] { return framed(*frm) && avail.contains(platform::frameGeometry(*frm)); });
+    settleUntil([&] { return framed(*frm) && avail.contains(common::frameGeometry(*frm)); });
 
     // The splash stood centred on the main window.
     ASSERT_TRUE(splashAt.isValid()) << "the splash never showed";
@@ -112,7 +112,7 @@ TEST_P(OnTheScreen, StartLessonsAndToolWindowsAllInSight) {
 
     // The main window: inside the available area, frame and all; its design size where that
     // fits, else as wide or as high as the area.
-    const QRect frame = platform::frameGeometry(*frm);
+    const QRect frame = common::frameGeometry(*frm);
     EXPECT_TRUE(avail.contains(frame)) << text(frame) << " outside " << text(avail);
     const QSize frameExtra = frame.size() - frm->size();
     if (avail.width() >= kDesignSize.width() + frameExtra.width())
@@ -137,18 +137,18 @@ TEST_P(OnTheScreen, StartLessonsAndToolWindowsAllInSight) {
             auto box = [] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); };
             settleUntil([&] {
                 return box() && framed(*box()) &&
-                       centredOn(platform::frameGeometry(*box()), platform::frameGeometry(*frm));
+                       centredOn(common::frameGeometry(*box()), common::frameGeometry(*frm));
             });
             if (box()) {
-                boxAt = platform::frameGeometry(*box());
+                boxAt = common::frameGeometry(*box());
                 box()->accept();
             }
         });
         platform::QtDialogs().messageBox("Are you sure you want to restart this lesson from the beginning?",
                                          platform::YesNo + platform::Question, "Question", owner);
         ASSERT_TRUE(boxAt.isValid()) << "the message box never showed";
-        EXPECT_TRUE(centredOn(boxAt, platform::frameGeometry(*frm)))
-            << "box " << text(boxAt) << " on " << text(platform::frameGeometry(*frm));
+        EXPECT_TRUE(centredOn(boxAt, common::frameGeometry(*frm)))
+            << "box " << text(boxAt) << " on " << text(common::frameGeometry(*frm));
     }
 
     // The lessons with their tool windows, started from the list as a student does.
@@ -179,7 +179,7 @@ TEST_P(OnTheScreen, StartLessonsAndToolWindowsAllInSight) {
         testing::expectToolWindowsKeepTheRules(*frm, avail);
         const QImage shot = shoot(QString("lesson%1").arg(l.lesson));
         for (QWidget* w : tools)
-            EXPECT_GT(colourVariety(shot.copy(platform::frameGeometry(*w)), 2), 2) << w->objectName().toStdString() << " looks blank";
+            EXPECT_GT(colourVariety(shot.copy(common::frameGeometry(*w)), 2), 2) << w->objectName().toStdString() << " looks blank";
     }
     frm->close();
 }

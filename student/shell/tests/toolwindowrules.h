@@ -6,7 +6,7 @@
 // bar, the lesson's speakers, staves, notes, answer lines, labels and item buttons).
 #include "student/shell/mainwindow.h"
 
-#include "platform/windowframe.h"
+#include "common/windowplacement.h"
 #include "student/palettes/paletteregistry.h"
 #include "student/shell/menus.h"
 
@@ -33,7 +33,7 @@ inline NamedRects mustStayInSight(FrmTonvale& frm) {
         const QRect r = QRect(w->mapToGlobal(QPoint(0, 0)), w->size()) & frm.geometry();
         if (!r.isEmpty()) out.emplace_back(name, r);
     };
-    const QRect frame = platform::frameGeometry(frm);
+    const QRect frame = common::frameGeometry(frm);
     if (frm.geometry().top() > frame.top())
         out.emplace_back("title bar", QRect(frame.left(), frame.top(), frame.width(), frm.geometry().top() - frame.top()));
     add("menu bar", frm.menuBar());
@@ -61,7 +61,7 @@ inline NamedRects openToolWindows(FrmTonvale& frm) {
     NamedRects open;
     for (const lessons::PaletteInfo& p : lessons::paletteInfos()) {
         const QWidget* w = frm.paletteWindows().window(QString::fromLatin1(p.window));
-        if (w && w->isVisible()) open.emplace_back(QString::fromLatin1(p.window), platform::frameGeometry(*w));
+        if (w && w->isVisible()) open.emplace_back(QString::fromLatin1(p.window), common::frameGeometry(*w));
     }
     return open;
 }

@@ -11,7 +11,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
-namespace shell::testing {
+namespace testdisplay {
 
 class WindowManager {
 public:
@@ -51,4 +51,4 @@ private:
     }
 };
 
-} // namespace shell::testing
+} // namespace testdisplay

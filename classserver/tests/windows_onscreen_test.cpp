@@ -1,0 +1,144 @@
+// Every window and dialog of the class server as a teacher opens it, on a real X screen of a
+// school size with a window manager (openbox) framing them: each stands inside the screen's
+// available area, frame included, centred on the main window where the area lets it. Picture:
+// test-output/hallbrin_onscreen_<screen>_report.png (the whole screen with the report preview).
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QMessageBox>
+#include <QPrintPreviewWidget>
+#include <QPushButton>
+#include <QScreen>
+
+#include "common/helpwindow.h"
+#include "common/report/reportpreview.h"
+#include "common/testing/windowmanager.h"
+#include "common/windowplacement.h"
+#include "screenshots.h"
+#include "testoutput.h"
+#include "windowfixture.h"
+
+using namespace classserver;
+using namespace testsupport;
+
+namespace {
+
+std::string rectText(const QRect& r) {
+    return QString("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+}
+
+// Lets the desktop frame and place `w`: until it is framed, then a little longer for the
+// placement that follows the frame (a bound on a hang, not a measure).
+void settleFramed(const QWidget& w) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 10000 && common::frameMargins(w).isNull()) settle(50);
+    settle(200);
+}
+
+class HallbrinOnScreen : public WindowFixture {
+protected:
+    static void TearDownTestSuite() { testdisplay::WindowManager::stop(); }
+
+    void SetUp() override {
+        if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs a real X display (run under xvfb-run)";
+        if (!testdisplay::WindowManager::installed()) GTEST_SKIP() << "openbox is not installed";
+        ASSERT_TRUE(testdisplay::WindowManager::start()) << "openbox did not start";
+        WindowFixture::SetUp();
+        screen_ = QGuiApplication::primaryScreen();
+        avail_ = screen_->availableGeometry();
+        const QSize size = screen_->geometry().size();
+        tag_ = QString("hallbrin_onscreen_%1x%2").arg(size.width()).arg(size.height());
+        w->show();   // as the program shows it
+        settleFramed(*w);
+    }
+    void TearDown() override {
+        if (auto* help = common::HelpWindow::current()) delete help;
+    }
+
+    // Checks where `window` stands once framed: inside the area, centred on the main window
+    // on each axis where the area lets it.
+    void expectPlaced(const QWidget& window, const std::string& what) {
+        const QRect r = common::frameGeometry(window), on = common::frameGeometry(*w);
+        EXPECT_FALSE(common::frameMargins(window).isNull()) << what << " was never framed";
+        EXPECT_TRUE(avail_.contains(r)) << what << " " << rectText(r) << " outside " << rectText(avail_);
+        const QPoint d = r.center() - on.center();
+        if (on.center().x() - r.width() / 2 > avail_.left() && on.center().x() + r.width() / 2 < avail_.right()) {
+            EXPECT_LE(std::abs(d.x()), 1) << what << " " << rectText(r) << " on " << rectText(on);
+        }
+        if (on.center().y() - r.height() / 2 > avail_.top() && on.center().y() + r.height() / 2 < avail_.bottom()) {
+            EXPECT_LE(std::abs(d.y()), 1) << what << " " << rectText(r) << " on " << rectText(on);
+        }
+    }
+
+    QScreen* screen_ = nullptr;
+    QRect avail_;
+    QString tag_;
+};
+
+TEST_F(HallbrinOnScreen, EveryWindowStandsInsideTheScreenCentredOnTheMainWindow) {
+    ASSERT_TRUE(avail_.contains(common::frameGeometry(*w))) << rectText(common::frameGeometry(*w));
+    // Every modal window, run for real, is checked once framed and then closed.
+    QStringList opened;
+    dialogs.defaultModal = [&](QDialog& dlg) {
+        QTimer::singleShot(0, &dlg, [&] {
+            settleFramed(dlg);
+            opened << dlg.objectName();
+            expectPlaced(dlg, dlg.objectName().toStdString());
+            dlg.reject();
+        });
+        return platform::QtDialogs().runModal(dlg);
+    };
+    select("Class 14");
+    for (QAction* item : {w->mnuEditEdit, w->mnuViewConnections, w->mnuConfigNetwork, w->mnuConfigReport, w->mnuHelpAbout})
+        item->trigger();
+    for (const char* name : {"frmClass", "frmConnections", "frmConfig", "frmReportOptions", "frmAbout"})
+        EXPECT_TRUE(opened.contains(name)) << name << " never opened; opened: " << opened.join(", ").toStdString();
+
+    // The report's print preview, shown modeless, of a class with its students.
+    const char* students[] = {"Ann Lindqvist", "Ben Osei", "Cara Mendes", "Dev Patel"};
+    for (int i = 0; i < 4; ++i) {
+        const qint64 id = addStudent(db, students[i], QString("LAB-0%1").arg(i + 1), 14);
+        for (int k = 1; k <= 7; ++k)
+            addLesson(db, id, {k, QString("Lesson %1").arg(k), "Incremental", 8, 1 + (i + k) % 5, 40 + (i * 13 + k * 7) % 60,
+                               (i + k) % 6, 1 + (i * 3 + k) % 9});
+    }
+    w->UpdateTreeView();
+    select("Class 14");
+    w->mnuViewReport->trigger();
+    common::ReportPreview* preview = w->rptStudentScores;
+    ASSERT_NE(preview, nullptr);
+    ASSERT_TRUE(preview->isVisible());
+    settleFramed(*preview);
+    expectPlaced(*preview, "the report preview");
+    EXPECT_TRUE(preview->cmdClose->isVisible());
+    const QRect closeAt(preview->cmdClose->mapToGlobal(QPoint(0, 0)), preview->cmdClose->size());
+    EXPECT_TRUE(avail_.contains(closeAt)) << "its Close button " << rectText(closeAt);
+    const QImage shot = screen_->grabWindow(0).toImage();
+    EXPECT_TRUE(shot.save(testOutputPath(tag_ + "_report.png")));
+    EXPECT_GT(colourVariety(shot.copy(common::frameGeometry(*preview)), 3), 4) << "the preview looks blank";
+    preview->close();
+
+    // The help, modeless.
+    w->mnuHelpContents->trigger();
+    common::HelpWindow* help = common::HelpWindow::current();
+    ASSERT_TRUE(help && help->isVisible());
+    settleFramed(*help);
+    expectPlaced(*help, "the help");
+
+    // A message box with a long text.
+    bool boxSeen = false;
+    QTimer::singleShot(0, w.get(), [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        settleFramed(*box);
+        boxSeen = true;
+        expectPlaced(*box, "a message box");
+        box->accept();
+    });
+    platform::QtDialogs().messageBox(QString("no answer from MUSIC-LAB-10, MUSIC-LAB-11\n").repeated(30),
+                                     platform::OkOnly | platform::Information, "Refresh", w.get());
+    EXPECT_TRUE(boxSeen) << "the message box never showed";
+}
+
+} // namespace

@@ -1,0 +1,201 @@
+// Every window and dialog of the student program as a student opens it, on real X screens of
+// school sizes with a window manager (openbox) framing them: each stands inside the screen's
+// available area, frame included, centred on the window it belongs to where the area lets it.
+// The help opens beside the lesson where there is room, else centred, never over the status
+// bar. Pictures: test-output/onscreen_<screen>_student_report.png and _help.png (the whole
+// screen).
+#include "shelltestsupport.h"
+
+#include "common/helpwindow.h"
+#include "common/testing/screenshots.h"
+#include "common/testing/testoutput.h"
+#include "common/testing/windowmanager.h"
+#include "common/windowplacement.h"
+#include "student/shell/report/studentreport.h"
+#include "student/shell/screenfit.h"
+
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTextBrowser>
+
+namespace shell {
+namespace {
+
+std::string rectText(const QRect& r) {
+    return QString("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+}
+
+// Centred on `on` as far as `area` allows: centred on each axis where the window can be.
+void expectCentredWithin(const QRect& r, const QRect& on, const QRect& area, const std::string& what) {
+    const QPoint d = r.center() - on.center();
+    const bool xFree = on.center().x() - r.width() / 2 > area.left() && on.center().x() + r.width() / 2 < area.right();
+    const bool yFree = on.center().y() - r.height() / 2 > area.top() && on.center().y() + r.height() / 2 < area.bottom();
+    if (xFree) {
+        EXPECT_LE(std::abs(d.x()), 1) << what << " " << rectText(r) << " on " << rectText(on);
+    }
+    if (yFree) {
+        EXPECT_LE(std::abs(d.y()), 1) << what << " " << rectText(r) << " on " << rectText(on);
+    }
+}
+
+class OnScreenWindows : public testing::ShellTest {
+protected:
+    static void TearDownTestSuite() { testdisplay::WindowManager::stop(); }
+
+    void SetUp() override {
+        ShellTest::SetUp();
+        if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs a real X display (run under xvfb-run)";
+        if (!testdisplay::WindowManager::installed()) GTEST_SKIP() << "openbox is not installed";
+        ASSERT_TRUE(testdisplay::WindowManager::start()) << "openbox did not start";
+        screen_ = QGuiApplication::primaryScreen();
+        avail_ = screen_->availableGeometry();
+        const QSize size = screen_->geometry().size();
+        tag_ = QString("onscreen_%1x%2").arg(size.width()).arg(size.height());
+        report::setReportToday([] { return QDate(2024, 3, 5); });
+    }
+    void TearDown() override {
+        report::setReportToday(nullptr);
+        if (auto* help = common::HelpWindow::current()) delete help;
+        ShellTest::TearDown();
+    }
+
+    // Lets the desktop frame and place `w`: until it is framed, then a little longer for the
+    // placement that follows the frame (a bound on a hang, not a measure).
+    void settleFramed(const QWidget& w) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 10000 && common::frameMargins(w).isNull()) settle(50);
+        settle(200);
+    }
+
+    // The main window as the program shows it, Ann logged in.
+    std::unique_ptr<FrmTonvale> mainWindow() {
+        writeProfile(testing::twoPlayerProfile());
+        auto frm = std::make_unique<FrmTonvale>();
+        frm->Form_Load();
+        showInsideScreen(*frm, frm->size());
+        settleFramed(*frm);
+        scriptLogin("Ann", "pw");
+        frm->runMenuCommand("mnuGamePlayer");
+        EXPECT_EQ(session().PlayerName, "Ann");
+        return frm;
+    }
+
+    void shoot(const QString& what) {
+        const QImage shot = screen_->grabWindow(0).toImage();
+        EXPECT_TRUE(shot.save(testOutputPath(tag_ + "_" + what + ".png")));
+        EXPECT_GT(colourVariety(shot, 3), 2) << what.toStdString() << ": the screen looks blank";
+    }
+
+    struct Seen {
+        QString name;
+        QRect frame, owner;
+        bool framed;
+    };
+
+    // Every modal window the program runs is run for real, measured once framed and then
+    // answered by `answers` (closed when it has none there).
+    void measureEveryModal(std::map<QString, std::function<void(QDialog&)>> answers) {
+        dialogs_.defaultModal = [this, answers](QDialog& dlg) {
+            QTimer::singleShot(0, &dlg, [this, &dlg, answers] {
+                settleFramed(dlg);
+                const QWidget* owner = dlg.parentWidget() ? dlg.parentWidget()->window() : nullptr;
+                seen_.push_back({dlg.objectName(), common::frameGeometry(dlg),
+                                 owner ? common::frameGeometry(*owner) : QRect(), !common::frameMargins(dlg).isNull()});
+                if (dlg.objectName() == "rptStudentReport") shoot("student_report");
+                // Answered, or closed when it asks for more than the answer gives.
+                const auto answer = answers.find(dlg.objectName());
+                if (answer != answers.end()) answer->second(dlg);
+                if (dlg.isVisible()) dlg.reject();
+            });
+            return platform::QtDialogs().runModal(dlg);
+        };
+        dialogs_.modalHandlers.clear();
+    }
+
+    QScreen* screen_ = nullptr;
+    QRect avail_;
+    QString tag_;
+    std::vector<Seen> seen_;
+};
+
+TEST_F(OnScreenWindows, EveryDialogStandsInsideTheScreenCentredOnItsOwner) {
+    auto frm = mainWindow();
+    ASSERT_TRUE(avail_.contains(common::frameGeometry(*frm))) << rectText(common::frameGeometry(*frm));
+    measureEveryModal({
+        {"frmPlayer",
+         [](QDialog& dlg) {
+             auto* list = dlg.findChild<QListWidget*>("lbxNames");
+             list->setCurrentItem(list->findItems("Ann", Qt::MatchExactly).value(0));
+             dlg.findChild<QPushButton*>("cmdOK")->click();
+         }},
+        {"frmPassword",
+         [](QDialog& dlg) {
+             dlg.findChild<QLineEdit*>("txtPassword")->setText("pw");
+             dlg.findChild<QPushButton*>("cmdOK")->click();
+         }},
+    });
+    const QStringList commands = {"mnuViewReport", "mnuConfigReport", "mnuGamePlayer", "mnuChangePassword",
+                                  "mnuAbout",      "mnuBounds",       "mnuConfigNetwork"};
+    for (const QString& command : commands) frm->runMenuCommand(command);
+
+    QStringList names;
+    for (const Seen& s : seen_) names << s.name;
+    for (const char* expected : {"rptStudentReport", "frmReportOptions", "frmPlayer", "frmPassword", "frmAbout",
+                                 "frmScoreBounds", "frmConfig"})
+        EXPECT_TRUE(names.contains(expected)) << expected << " never opened; opened: " << names.join(", ").toStdString();
+    for (const Seen& s : seen_) {
+        const std::string what = s.name.toStdString();
+        EXPECT_TRUE(s.framed) << what << " was never framed";
+        EXPECT_TRUE(avail_.contains(s.frame)) << what << " " << rectText(s.frame) << " outside " << rectText(avail_);
+        if (s.owner.isValid()) {
+            expectCentredWithin(s.frame, s.owner, avail_, what);
+        }
+    }
+
+    // A message box with a long text, over the main window.
+    QRect boxAt, boxOwner;
+    QTimer::singleShot(0, frm.get(), [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        settleFramed(*box);
+        boxAt = common::frameGeometry(*box);
+        boxOwner = common::frameGeometry(*frm);
+        box->accept();
+    });
+    platform::QtDialogs().messageBox(QString("The student report could not be made.\r\n").repeated(30),
+                                     platform::OkOnly | platform::Exclamation, "Student Report", frm.get());
+    ASSERT_TRUE(boxAt.isValid()) << "the message box never showed";
+    EXPECT_TRUE(avail_.contains(boxAt)) << rectText(boxAt);
+    expectCentredWithin(boxAt, boxOwner, avail_, "message box");
+    frm->close();
+}
+
+// The help opens where a tool window would: beside the main window where the screen has room,
+// else centred on it; never over the status bar, and inside the screen.
+TEST_F(OnScreenWindows, HelpOpensBesideTheLessonNeverOverTheStatusBar) {
+    auto frm = mainWindow();
+    frm->runMenuCommand("mnuHelpContent");
+    common::HelpWindow* help = common::HelpWindow::current();
+    ASSERT_TRUE(help && help->isVisible());
+    settleFramed(*help);
+    const QRect at = common::frameGeometry(*help), main = common::frameGeometry(*frm);
+    const QStatusBar* status = frm->statusBar();
+    const QRect statusAt(status->mapToGlobal(QPoint(0, 0)), status->size());
+    EXPECT_TRUE(avail_.contains(at)) << rectText(at) << " outside " << rectText(avail_);
+    EXPECT_FALSE(at.intersects(statusAt)) << rectText(at) << " over the status bar " << rectText(statusAt);
+    // Room beside the main window for a readable help: it goes there.
+    if (avail_.right() - main.right() >= 420 + 40) {
+        EXPECT_FALSE(at.intersects(main)) << rectText(at) << " over the main window " << rectText(main);
+    } else {
+        EXPECT_LE(std::abs(at.center().x() - main.center().x()), 1) << rectText(at) << " on " << rectText(main);
+    }
+    EXPECT_GT(help->browser()->toPlainText().size(), 100);
+    shoot("help");
+    frm->close();
+}
+
+} // namespace
+} // namespace shell
