@@ -1,7 +1,6 @@
 #include "playback.h"
 
 #include "inputhold.h"
-
 #include "lessontable.h"
 #include "musicmath.h"
 

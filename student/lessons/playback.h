@@ -3,11 +3,10 @@
 // melody after its key-setting arpeggio, a rhythm after its count-in, a cadence after its
 // reference triad, a melody in its time signature). The sequence is run into the port's
 // timeline and played ahead of time; until it ends the lesson's windows hold input back (with
-// the wait cursor) but go on painting, a time-out waits, and the play is counted at the end;
-// then the input held is acted on in order. While a set runs each item may be heard a limited
-// number of times.
+// the wait cursor; inputhold.h) but go on painting, a time-out waits, and the play is counted
+// at the end; then the input held is acted on in order. While a set runs each item may be heard
+// a limited number of times.
 #include "lessoncontext.h"
-
 
 namespace sound { class MidiPort; }
 
