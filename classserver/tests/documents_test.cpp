@@ -178,7 +178,7 @@ TEST_F(Documents, CommandsThatChangeTheDocumentWaitForARunningPoll) {
     EXPECT_EQ(dialogs.files.size(), 1u);
     EXPECT_TRUE(dialogs.shown.isEmpty());
     EXPECT_EQ(w.DatabasePath, data.path() + "/default.mdb");
-    w.poll().abort();
+    w.poll().stop(StopReason::Shutdown);
 }
 
 TEST_F(Documents, NewWithoutATemplateSaysSoAndKeepsTheDocument) {
