@@ -1,6 +1,8 @@
 #include "classserver.h"
 
+#include <QCoreApplication>
 #include <QHostInfo>
+#include <QThreadPool>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -16,9 +18,15 @@ ClassServer::ClassServer(QObject* parent) : QObject(parent) {
     peers_.resize(kInitialSlots + 1);
     shutdownTimer_.setSingleShot(true);
     connect(&shutdownTimer_, &QTimer::timeout, this, &ClassServer::finishShutdown);
-    lookup_ = [this](const QHostAddress& address, std::function<void(const QString&)> done) {
-        QHostInfo::lookupHost(address.toString(), this, [done](const QHostInfo& info) {
-            done(info.error() == QHostInfo::NoError ? info.hostName() : QString());
+    lookup_ = [](const QHostAddress& address, std::function<void(const QString&)> done) {
+        // The resolver may take its time: it is asked on a worker, and the name comes back to
+        // the window's thread as an event of the application, which outlives every server (an
+        // answer that finds its server gone is dropped by `done`).
+        QThreadPool::globalInstance()->start([address, done = std::move(done)] {
+            const QHostInfo info = QHostInfo::fromName(address.toString());
+            const QString name = info.error() == QHostInfo::NoError ? info.hostName() : QString();
+            if (QCoreApplication* app = QCoreApplication::instance())
+                QMetaObject::invokeMethod(app, [done, name] { done(name); }, Qt::QueuedConnection);
         });
     };
 }

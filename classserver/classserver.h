@@ -104,7 +104,7 @@ public:
     void setPeerName(int slot, const QString& name);
     // Looks up the host name of an address and calls back with it (empty when there is none);
     // it must not wait. Every new address is looked up once, as it connects. The default asks
-    // the system's resolver in the background.
+    // the system's resolver on a worker thread.
     using HostNameLookup = std::function<void(const QHostAddress&, std::function<void(const QString&)>)>;
     void setHostNameLookup(HostNameLookup lookup) { lookup_ = std::move(lookup); }
 

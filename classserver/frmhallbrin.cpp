@@ -680,7 +680,9 @@ void frmHallbrin::mnuViewReport_Click() {
     if (text.isEmpty()) {
         text = defaultReportText();
         if (!common::WriteTextFile(reportConfigPath(), text))
-            statusBar()->showMessage(QStringLiteral("Report.cfg could not be written."));
+            // The status bar's room is the Refresh's: this is told in a box of its own.
+            showMessage(QStringLiteral("Report.cfg could not be written; the report uses the default options."),
+                        QStringLiteral("Student Scores"));
     }
     const ClassOptions options = findClassOptions(text, cls->text(0));
     ReportFilter filter;
