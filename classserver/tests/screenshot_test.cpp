@@ -11,7 +11,6 @@
 #include <QScreen>
 #include <QMenu>
 #include <QRegularExpression>
-#include <QSignalSpy>
 #include <QStatusBar>
 #include <cstdio>
 
@@ -163,12 +162,13 @@ TEST_F(Screenshot, RefreshOfThirtyWithTwelveSilent) {
                                         platform::kStoredTextKey));
         ASSERT_TRUE(waitUntil([&] { return w->server().clientCount() == i; }));
     }
-    QSignalSpy done(w.get(), &frmHallbrin::pollFinished);
+    int polls = 0;
+    QObject::connect(w.get(), &frmHallbrin::pollFinished, w.get(), [&polls] { ++polls; });
     w->mnuRefresh->trigger();
-    ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return polls == 1; }, 60000));
     for (int i = 10; i <= 21; ++i) room[i - 1]->onRequest = nullptr;  // asleep
     w->mnuRefresh->trigger();
-    ASSERT_TRUE(waitUntil([&] { return done.count() == 2; }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return polls == 2; }, 60000));
     w->resize(1024, 768);
     settle(300);
     // A menu opened and closed: its status tips leave the result where it is.
