@@ -27,17 +27,15 @@ std::unique_ptr<PulseOutput> PulseOutput::open(fluid_synth_t* synth, int sampleR
     out->scheduled_ = std::move(scheduled);
     out->name_ = QCoreApplication::applicationName().toUtf8();
     if (out->name_.isEmpty()) out->name_ = "synthesizer";
+    // Every return below before the end leaves `out` to its destructor, which releases what
+    // was made so far, whether the loop runs or not.
     out->loop_ = pa_threaded_mainloop_new();
     if (!out->loop_) return nullptr;
     out->context_ = pa_context_new(pa_threaded_mainloop_get_api(out->loop_), out->name_.constData());
     if (!out->context_) return nullptr;
     pa_context_set_state_callback(out->context_, [](pa_context*, void* loop) { signalLoop(loop); }, out->loop_);
     if (pa_context_connect(out->context_, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0) return nullptr;
-    if (pa_threaded_mainloop_start(out->loop_) < 0) {
-        pa_threaded_mainloop_free(out->loop_);
-        out->loop_ = nullptr;
-        return nullptr;
-    }
+    if (pa_threaded_mainloop_start(out->loop_) < 0) return nullptr;
     pa_threaded_mainloop_lock(out->loop_);
     bool ok = true;
     for (pa_context_state_t s; ok && (s = pa_context_get_state(out->context_)) != PA_CONTEXT_READY;) {

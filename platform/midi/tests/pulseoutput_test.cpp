@@ -4,6 +4,8 @@
 // server's own clock is what is tested.
 #include "platform/clock.h"
 #include "platform/midi/fluidengine.h"
+#include "platform/midi/pulselib.h"
+#include "platform/midi/pulseoutput.h"
 
 #include <QDir>
 #include <algorithm>
@@ -134,6 +136,42 @@ TEST_F(SoundServer, TheBufferFollowsWhatSounds) {
     click();
     EXPECT_TRUE(moving());
     engine.releaseOutput();
+}
+
+// An output that cannot be had gives back everything it made on the way, whichever step fails:
+// main loops, contexts and streams made through the library are all released again.
+TEST_F(SoundServer, AnOutputThatFailsToOpenReleasesWhatItMade) {
+    FluidSynthEngine engine;
+    ASSERT_TRUE(engine.hasSynth());
+    struct Case {
+        PulseFaults::Call failing;
+        int passing;
+        int made;   // main loops, contexts and streams made before the failure
+        const char* what;
+    };
+    const Case cases[] = {
+        {PulseFaults::Nothing, 0, 4, "opened and closed"},
+        {PulseFaults::MainloopNew, 0, 0, "no main loop"},
+        {PulseFaults::ContextNew, 0, 1, "no context"},
+        {PulseFaults::ContextConnect, 0, 2, "the context does not connect"},
+        {PulseFaults::MainloopStart, 0, 2, "the main loop does not start"},
+        {PulseFaults::StreamNew, 0, 2, "no first stream"},
+        {PulseFaults::StreamNew, 1, 3, "no second stream"},
+        {PulseFaults::StreamConnect, 0, 3, "the first stream does not connect"},
+        {PulseFaults::StreamConnect, 1, 4, "the second stream does not connect"},
+    };
+    for (const Case& c : cases) {
+        PulseFaults faults;
+        faults.failing = c.failing;
+        faults.passing = c.passing;
+        setPulseFaults(&faults);
+        std::unique_ptr<PulseOutput> out = PulseOutput::open(engine.synth(), engine.sampleRate(), [] { return false; });
+        EXPECT_EQ(out != nullptr, c.failing == PulseFaults::Nothing) << c.what;
+        out.reset();
+        setPulseFaults(nullptr);
+        EXPECT_EQ(faults.made.load(), c.made) << c.what;
+        EXPECT_EQ(faults.released.load(), faults.made.load()) << c.what;
+    }
 }
 
 } // namespace
