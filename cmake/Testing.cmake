@@ -11,6 +11,26 @@ target_precompile_headers(test_pch PRIVATE
     <QPainter> <QPushButton> <QString> <QStringList> <QTimer> <QVector> <QWidget>
     <functional> <memory> <string> <vector>)
 
+# Each test program's sources are compiled as one file: the test headers, GoogleTest's and Qt's
+# are then read and instantiated once a program instead of once a file, which halves the time the
+# tests take to build. File-scope names in test files must therefore differ between the files of
+# one program (or sit in a namespace named after the file); a file that cannot join is marked
+# SKIP_UNITY_BUILD_INCLUSION.
+option(TONVALE_UNITY_TESTS "Compile each test program's sources as one file" ON)
+function(_tonvale_unity_test name)
+  if(NOT TONVALE_UNITY_TESTS)
+    return()
+  endif()
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
+  # Types of a file's unnamed namespace used in its fixtures are no longer in "the main file"
+  # once the file is included by the combined one; GCC would warn about each.
+  target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  # The moc file stays apart and, in most programs nearly empty, compiles faster than the
+  # shared header loads.
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
+      PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
+
 # tonvale_add_test(<name> SOURCES <files...> LIBS <libs...> [PLATFORM <platform>])
 # One GoogleTest executable per module's tests/ folder, run offscreen by the shared test main.
 # PLATFORM gives the offscreen platform's options (default "offscreen"), such as a file of
@@ -23,6 +43,7 @@ function(tonvale_add_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE testmain ${T_LIBS} GTest::gtest GTest::gmock)
   target_precompile_headers(${name} REUSE_FROM test_pch)
+  _tonvale_unity_test(${name})
   target_compile_definitions(${name} PRIVATE
       TEST_OUTPUT_DIR="${TONVALE_TEST_OUTPUT}"
       TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
@@ -50,6 +71,7 @@ function(tonvale_add_xvfb_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE testmain ${T_LIBS} GTest::gtest)
   target_precompile_headers(${name} REUSE_FROM test_pch)
+  _tonvale_unity_test(${name})
   target_compile_definitions(${name} PRIVATE TEST_OUTPUT_DIR="${TONVALE_TEST_OUTPUT}")
   if(NOT XVFB)
     return()

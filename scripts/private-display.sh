@@ -8,7 +8,8 @@
 #                                         sets WM_PID; false when openbox is not installed or
 #                                         did not come up
 #   stop_window_manager, stop_private_display
-#   windows                               the visible windows, one "id title" a line
+#   windows                               the visible windows, one "id title" a line; false
+#                                         when the look failed (nothing listed then)
 #   window_titled <title> <seconds> [check]
 #                                         the id of the visible window with this title once it
 #                                         is there, trying for <seconds> while the command
@@ -57,17 +58,22 @@ stop_window_manager() {
 
 # Titles are compared here: xdotool's own search reads only the old-style title, which a
 # window without a caption of its own lacks.
+# One look is one xdotool: the search, then each found window's geometry (six lines, its id
+# the first) and then each one's title, in the same order. A window that goes between the
+# two lists makes them differ in length: that look finds nothing and the next one is taken.
 windows() {
-  local w
-  for w in $(xdotool search --onlyvisible --name '.*' 2>/dev/null); do
-    echo "$w $(xdotool getwindowname "$w" 2>/dev/null)"
-  done
+  timeout 20 xdotool search --onlyvisible --name '' getwindowgeometry --shell %@ getwindowname %@ 2>/dev/null |
+    awk '!titles && NR % 6 == 1 && sub(/^WINDOW=/, "") { id[n++] = $0; next }
+         !titles && NR % 6 != 1 { next }
+         { titles = 1; title[t++] = $0 }
+         END { if (t != n || n == 0) exit 1; for (i = 0; i < n; i++) print id[i], title[i] }'
 }
+# Polled at a modest pace: each look asks the X server, which the program under test needs too.
 window_titled() {  # window_titled <title> <seconds> [check]
   local deadline=$((SECONDS + $2)) w
   while [ $SECONDS -lt $deadline ] && { [ -z "${3:-}" ] || $3; }; do
     w=$(windows | awk -v t="$1" '{ id = $1; sub(/^[0-9]+ /, "") } $0 == t { print id; exit }')
     [ -n "$w" ] && { echo "$w"; return; }
-    sleep 0.1
+    sleep 0.25
   done
 }

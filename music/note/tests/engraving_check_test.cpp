@@ -22,7 +22,7 @@ bool inkAt(const QImage& img, int x, int y, int darkerThan = 160) {
     return img.rect().contains(x, y) && qGray(img.pixel(x, y)) < darkerThan;
 }
 
-QRect inkBox(const QImage& img, const QRect& r, int darkerThan = 160) {
+QRect inkBounds(const QImage& img, const QRect& r, int darkerThan = 160) {
     QRect box;
     for (int y = r.top(); y <= r.bottom(); ++y)
         for (int x = r.left(); x <= r.right(); ++x)
@@ -87,7 +87,7 @@ QRect headBox(const QSize& size, const Note& n) {
     p.setPen(Qt::black);
     drawTextTop(p, n.x() + n.NoteLeft(), n.y() + n.NoteTop(), n.headText());
     p.end();
-    return inkBox(img, img.rect());
+    return inkBounds(img, img.rect());
 }
 
 QImage renderAlone(QWidget& w) {
@@ -187,7 +187,7 @@ TEST(EngravingCheck, RestsStandWhereEngraved) {
     }
     const QImage img = renderWindow(host);
     QVector<QRect> box;
-    for (Note* r : rests) box << inkBox(img, r->geometry());
+    for (Note* r : rests) box << inkBounds(img, r->geometry());
     const QRect breve = box[0], half = box[1], eighth = box[2], sixteenth = box[3],
                 thirtySecond = box[4], sixtyFourth = box[5];
     EXPECT_EQ(breve.top(), s.lineY(1));
@@ -222,10 +222,10 @@ TEST(EngravingCheck, StackedFiguresNeverOverlap) {
         // Each figure stands level with its mark: the sharp of a raised figure is centred on
         // the figure's rows.
         if (c.raised) {
-            const QRect mark = inkBox(img, QRect(w + 9, 0, 8, img.height()));
-            const QRect figs = inkBox(img, QRect(from, 0, img.width() - from, img.height()));
+            const QRect mark = inkBounds(img, QRect(w + 9, 0, 8, img.height()));
+            const QRect figs = inkBounds(img, QRect(from, 0, img.width() - from, img.height()));
             ASSERT_FALSE(mark.isNull());
-            const QRect lower = inkBox(img, QRect(from, figs.bottom() - 7, img.width() - from, 8));
+            const QRect lower = inkBounds(img, QRect(from, figs.bottom() - 7, img.width() - from, 8));
             EXPECT_NEAR(mark.center().y(), lower.center().y(), 1.5) << c.name;
         }
     }
@@ -357,7 +357,7 @@ TEST(EngravingCheck, DotsStandInSpaces) {
         // A quarter of a space or more after the head, or after the rest where it passes the
         // dot's rows; the next dot as far again.
         const QRect& first = blobs[0].box;
-        const QRect beside = d.n->Rest() ? inkBox(without, QRect(cell.left(), first.top() - 1, first.left() - cell.left(),
+        const QRect beside = d.n->Rest() ? inkBounds(without, QRect(cell.left(), first.top() - 1, first.left() - cell.left(),
                                                                  first.height() + 2), 200)
                                          : head;
         EXPECT_GE(first.left() - beside.right() - 1, 2) << what << ": dot against what it follows";
@@ -454,6 +454,6 @@ TEST(EngravingCheck, RendersNotesRestsAccidentalsAndFigures) {
     ASSERT_TRUE(sheet.scaled(sheet.size() * 3, Qt::IgnoreAspectRatio, Qt::FastTransformation)
                     .save(testOutputPath("engraving_check_x3.png")));
     // Not one uniform colour: ink on the staves and white between them.
-    EXPECT_FALSE(inkBox(sheet, QRect(0, 0, 200, 120)).isNull());
+    EXPECT_FALSE(inkBounds(sheet, QRect(0, 0, 200, 120)).isNull());
     EXPECT_NE(sheet.pixel(2, 2), sheet.pixel(named[0]->x() + 5, row(0).lineY(0)));
 }

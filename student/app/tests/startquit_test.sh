@@ -7,18 +7,24 @@
 #   2. the same boxes, at the lesson list;
 #   3. a player made with a password in the player box, lesson 2 started (its palettes open),
 #      the piano keyboard opened and the question played: closed while it is heard;
-#   4. the same player, lesson 7 started (the drum pad open, its clicks sounding), the pad tapped.
-# Without openbox, 3 and 4 quit through File > Exit, and 2 is left out.
+#   4. the same player, lesson 7 started (the drum pad open, its clicks sounding), the pad tapped;
+#   5. a player whose upper bound every score reaches, made beforehand in the profile: lesson 2
+#      started and stopped at once, so the level is gained and its fanfare plays: closed while
+#      it is heard.
+# Without openbox, 3, 4 and 5 quit through File > Exit, and 2 is left out.
 # Each passes when the program ends by itself with exit status 0 and printed no sanitizer
 # report, nor that its synthesizer outlived the program's sound.
-#   startquit_test.sh <Tonvale>
+#   startquit_test.sh <Tonvale> <tonvale_write_profile>
 # The silent device is a private PulseAudio server with a null sink: its monitor is where the
 # sound is heard. Keys and clicks go through the X server's test extension (xdotool), so they
 # reach the program as a keyboard's and a mouse's do. Exit status 77 (skipped) when a tool for
 # that is missing.
 set -uo pipefail
 TONVALE=$1
-[ -x "$TONVALE" ] || { echo "missing $TONVALE" >&2; exit 2; }
+WRITE_PROFILE=$2
+for program in "$TONVALE" "$WRITE_PROFILE"; do
+  [ -x "$program" ] || { echo "missing $program" >&2; exit 2; }
+done
 for tool in Xvfb xdotool pulseaudio parec; do
   command -v "$tool" >/dev/null || { echo "$tool is not installed: skipped" >&2; exit 77; }
 done
@@ -28,8 +34,10 @@ WAIT=${WAIT:-90}
 WORK=$(mktemp -d)
 PULSE_PID=
 TONVALE_PID=
+RECORDER_PID=
 cleanup() {
   [ -n "$TONVALE_PID" ] && kill -KILL "$TONVALE_PID" 2>/dev/null
+  [ -n "$RECORDER_PID" ] && kill "$RECORDER_PID" 2>/dev/null
   stop_private_display
   [ -n "$PULSE_PID" ] && kill "$PULSE_PID" 2>/dev/null && wait "$PULSE_PID" 2>/dev/null
   rm -rf "$WORK"
@@ -68,10 +76,13 @@ start() {
 # The visible window with this title, once it is there (empty when it never came).
 window() { window_titled "$1" "$WAIT" alive; }
 gone() {  # gone <window id>
-  local deadline=$((SECONDS + WAIT))
+  local deadline=$((SECONDS + WAIT)) list
   while [ $SECONDS -lt $deadline ] && alive; do
-    windows | grep -q "^$1 " || return 0
-    sleep 0.1
+    # A look that failed lists nothing: it tells nothing of the window either.
+    if list=$(windows) && [ -n "$list" ]; then
+      grep -q "^$1 " <<<"$list" || return 0
+    fi
+    sleep 0.25
   done
   return 1
 }
@@ -113,8 +124,10 @@ heard() {  # heard <what>: fails unless sound comes while the program lives
 }
 # The splash (its tune heard first when asked: "tune") and the New Player message, dismissed
 # with the keyboard; then the player box, cancelled ("cancel") or a player made in it with a
-# password and chosen ("player"); the main window is there after.
-past_the_boxes() {  # past_the_boxes cancel|player [tune]
+# password and chosen ("player"). With players in the profile already ("chosen") there is no
+# New Player message, and the first of them is chosen with the password "pw". The main window
+# is there after.
+past_the_boxes() {  # past_the_boxes cancel|player|chosen [tune]
   local splash
   splash=$(window tonvale)
   [ -n "$splash" ] || fail "no splash box"
@@ -122,6 +135,12 @@ past_the_boxes() {  # past_the_boxes cancel|player [tune]
   [ "${2:-}" = tune ] && heard "the splash tune"
   keys tonvale Escape
   gone "$splash" || fail "the splash box stayed"
+  if [ "$1" = chosen ]; then
+    keys Player Home Return
+    keys Password :pw Return
+    [ -n "$(window 'Tonvale 1.3')" ] || fail "no main window after the player box"
+    return
+  fi
   # A first start tells that there is no player yet, then shows the player box.
   keys 'New Player' Return
   if [ "$1" = cancel ]; then
@@ -209,3 +228,32 @@ heard "the drum pad's clicks"
 click Drum 80 120
 quit asked
 ended "$HOW in lesson 7, the drum pad open and tapped"
+
+# The fanfare of a level gained: every score reaches this player's upper bound, so the
+# exercise stopped at once (the stop button beside the start button) gains the level. Lesson 2
+# sounds nothing by itself, so what is heard after the stop is the fanfare. A recorder listens
+# from before the stop to the end: how long the fanfare went on after the close was asked is
+# printed as the sign that the program was closed while it played.
+home="$WORK/home$((RUN + 1))/.local/share/tonvale"
+mkdir -p "$home"
+"$WRITE_PROFILE" "$home/Tonvale.txt" begin name=Ann password=pw upper=0 lower=0 end ||
+  fail "the profile could not be written"
+start
+past_the_boxes chosen
+start_lesson Home Down
+[ -n "$(window 'Note Values')" ] || fail "lesson 2 opened no palette"
+sounding && fail "lesson 2 sounded before its exercise was stopped"
+parec --server="unix:$PULSE_SOCKET" -d silent.monitor --raw --format=s16le --channels=1 --rate=8000 \
+    >"$WORK/fanfare.raw" 2>/dev/null &
+RECORDER_PID=$!
+recording=$(date +%s%N)
+click 'Tonvale 1.3' 862 84
+heard "the fanfare of the level gained"
+asked=$((($(date +%s%N) - recording) / 1000000))
+quit
+ended "$HOW while the fanfare of a level gained plays"
+kill "$RECORDER_PID" 2>/dev/null
+wait "$RECORDER_PID" 2>/dev/null
+RECORDER_PID=
+last=$(od -An -v -td2 -w2 "$WORK/fanfare.raw" | awk '$1 != 0 { last = NR } END { print int(last / 8) }')
+echo "the fanfare sounded until $last ms into the recording; the close was asked at $asked ms"

@@ -22,10 +22,10 @@ namespace {
 using music::KeyChordTheory;
 using testing::LessonFixture;
 
-class RandomOverride {
+class RandomInstance {
 public:
-    explicit RandomOverride(common::Random& r) { common::Random::setInstance(&r); }
-    ~RandomOverride() { common::Random::setInstance(nullptr); }
+    explicit RandomInstance(common::Random& r) { common::Random::setInstance(&r); }
+    ~RandomInstance() { common::Random::setInstance(nullptr); }
 };
 
 // The major tonic of a key signature in semitones from C, folded into -6..6 (G flat +6,
@@ -51,7 +51,7 @@ class ItemLessonTest : public ::testing::Test {
 protected:
     void build(int lesson, int level, uint64_t seed) {
         common::SeededRandom random(seed);
-        RandomOverride guard(random);
+        RandomInstance guard(random);
         f.state.CurrentLesson = qint16(lesson);
         f.state.CurrentLevel = qint16(level + 1);
         if (lesson == 3) NewChordExercise(*f.ctx);
@@ -93,7 +93,7 @@ TEST_F(ItemLessonTest, ChordLevelsDrawTheirKindsInversionsAndDoubledTop) {
         // The lowest and the highest draws give the bounds of the row.
         for (double v : {0.0, 0.999999}) {
             common::ScriptedRandom random({v});
-            RandomOverride guard(random);
+            RandomInstance guard(random);
             const ChordQuestion q = drawChordQuestion(r.level);
             EXPECT_EQ(q.kind, v == 0.0 ? 1 : r.kinds);
             EXPECT_EQ(q.inversion, v == 0.0 ? 0 : r.inversions - 1);
@@ -101,7 +101,7 @@ TEST_F(ItemLessonTest, ChordLevelsDrawTheirKindsInversionsAndDoubledTop) {
         }
         // Key, quality, then inversion, in that order.
         common::ScriptedRandom random({0.0, 0.999999, 0.0});
-        RandomOverride guard(random);
+        RandomInstance guard(random);
         const ChordQuestion q = drawChordQuestion(r.level);
         EXPECT_EQ(q.kind, r.kinds);
         EXPECT_EQ(q.inversion, 0);
@@ -112,7 +112,7 @@ TEST_F(ItemLessonTest, ChordRootsFollowTheKeyDrawWithCInSevenOfFifteen) {
     int c = 0;
     for (int k = 0; k < 15; ++k) {
         common::ScriptedRandom random({(k + 0.5) / 15.0, 0.0});
-        RandomOverride guard(random);
+        RandomInstance guard(random);
         const int root = drawChordQuestion(1).root;
         EXPECT_EQ(root, theoryTonic(k - 1)) << "key " << k - 1;
         c += root == 0;
@@ -268,7 +268,7 @@ TEST_F(ItemLessonTest, AnItemMelodyThatCannotBeMadeIsToldOnce) {
     platform::ScriptedDialogs dialogs;
     platform::DialogsOverride guard(&dialogs);
     common::ScriptedRandom random({0.0});
-    RandomOverride randomGuard(random);
+    RandomInstance randomGuard(random);
     f.state.items.ItemCadenceName[2] = "V7-VI";   // what an earlier item had: not allowed here
     MakeItemMelody(*f.ctx, 2, itemMelodySpec(cadenceLessonMetre(0), 3));
     ASSERT_EQ(dialogs.shown.size(), 1);

@@ -21,8 +21,8 @@ using namespace tonvale::testing;
 
 namespace {
 
-const QString kAnn = lines({"begin", "name=Ann", "password=Secret", "upper=89", "lower=79", "end"});
-const QString kBob = lines({"begin", "name=Bob", "password=b", "upper=89", "lower=79", "end"});
+const QString kSavedAnn = lines({"begin", "name=Ann", "password=Secret", "upper=89", "lower=79", "end"});
+const QString kSavedBob = lines({"begin", "name=Bob", "password=b", "upper=89", "lower=79", "end"});
 const QString kZed = lines({"begin", "name=Zed", "password=z", "upper=89", "lower=79", "end"});
 
 // Root writes into read-only folders: the calling thread gives up that power for a while.
@@ -141,8 +141,8 @@ TEST_F(SaveFailureTest, EveryFailedSaveIsToldLosesNothingAndKeepsTheResult) {
         ProfileStore::forgetKept();
         session().reset();
         dialogs_.shown.clear();
-        writeProfile(kAnn + kBob);
-        ASSERT_TRUE(common::SaveStoredText(ProfileStore::backupPath(), kAnn + kBob));
+        writeProfile(kSavedAnn + kSavedBob);
+        ASSERT_TRUE(common::SaveStoredText(ProfileStore::backupPath(), kSavedAnn + kSavedBob));
         ASSERT_TRUE(common::SaveStoredText(dir_.filePath("zed.txt"), kZed));
         const QByteArray profileBefore = fileBytes(ProfileStore::profilePath());
         const QByteArray backupBefore = fileBytes(ProfileStore::backupPath());
@@ -220,10 +220,10 @@ TEST_F(SaveFailureTest, EveryFailedSaveIsToldLosesNothingAndKeepsTheResult) {
         EXPECT_EQ(dialogs_.shown.size(), 0);
         const QString ann = lines({"begin", "name=Ann", "password=NewPw", "upper=89", "lower=79", "lesson1=L3S85M2Q4",
                                    "practice=false", "interval=3", "lesson3=L2S70M1Q1", "end"});
-        EXPECT_EQ(profileText(), ann + kBob);
+        EXPECT_EQ(profileText(), ann + kSavedBob);
         QString backup;
         EXPECT_TRUE(common::LoadStoredText(ProfileStore::backupPath(), backup));
-        EXPECT_EQ(backup, ann + kBob);
+        EXPECT_EQ(backup, ann + kSavedBob);
         EXPECT_TRUE(ProfileStore::keptLessons("Ann").isEmpty());
     }
 }
@@ -231,7 +231,7 @@ TEST_F(SaveFailureTest, EveryFailedSaveIsToldLosesNothingAndKeepsTheResult) {
 // A profile cut to nothing beside a backup that still holds the players: nothing is built on
 // it, so the backup is never replaced by a profile that has lost everyone.
 TEST_F(SaveFailureTest, AnEmptyProfileBesideAFullBackupIsNeverSavedOverIt) {
-    ASSERT_TRUE(common::SaveStoredText(ProfileStore::backupPath(), kAnn + kBob));
+    ASSERT_TRUE(common::SaveStoredText(ProfileStore::backupPath(), kSavedAnn + kSavedBob));
     const QByteArray backup = fileBytes(ProfileStore::backupPath());
     putBytes(ProfileStore::profilePath(), QByteArray());
 

@@ -16,9 +16,9 @@ using common::CRLF;
 
 namespace {
 
-const QString kAnn = lines({"begin", "name=Ann", "password=Secret", "upper=89", "lower=79", "end"});
+const QString kDialogAnn = lines({"begin", "name=Ann", "password=Secret", "upper=89", "lower=79", "end"});
 const QString kLowerAnn = lines({"begin", "name=ann", "password=other", "upper=89", "lower=79", "end"});
-const QString kBob = lines({"begin", "name=Bob", "password=b", "upper=89", "lower=79", "lesson1=L3S85M2Q4", "end"});
+const QString kDialogBob = lines({"begin", "name=Bob", "password=b", "upper=89", "lower=79", "lesson1=L3S85M2Q4", "end"});
 const QString kWrong = "Password Verification Failure: Wrong Password, try again.";
 
 class PlayerFormTest : public ProfileTest {
@@ -131,7 +131,7 @@ TEST_F(PlayerFormTest, AnEmptyProfileOpensWithTheNewPlayerMessage) {
 }
 
 TEST_F(PlayerFormTest, OpeningSelectsTheFirstPlayerOnlyWhenTheMainWindowShows) {
-    writeProfile(kAnn + kBob);
+    writeProfile(kDialogAnn + kDialogBob);
     PlayerForm& form = open();
     EXPECT_EQ(form.names(), (QStringList{"Ann", "Bob"}));
     EXPECT_EQ(form.selected, 0);
@@ -149,7 +149,7 @@ TEST_F(PlayerFormTest, OpeningSelectsTheFirstPlayerOnlyWhenTheMainWindowShows) {
 }
 
 TEST_F(PlayerFormTest, AnUnreadableProfileIsReportedOnceAndNeverRewritten) {
-    writeProfile(kAnn + kBob);
+    writeProfile(kDialogAnn + kDialogBob);
     QByteArray broken = fileBytes(ProfileStore::profilePath());
     broken[5] = broken[5] == 'A' ? 'B' : 'A';
     putBytes(ProfileStore::profilePath(), broken);
@@ -175,7 +175,7 @@ TEST_F(PlayerFormTest, AnUnreadableProfileIsReportedOnceAndNeverRewritten) {
 
 TEST_F(PlayerFormTest, EachPlayerKeepsTheirOwnBlocksPassword) {
     const QString noPw = lines({"begin", "name=Nopw", "upper=89", "lower=79", "end"});
-    writeProfile(noPw + kBob);
+    writeProfile(noPw + kDialogBob);
     PlayerForm& form = open();
     EXPECT_EQ(form.names(), (QStringList{"Nopw", "Bob"}));  // Bob is listed, not swallowed
 
@@ -186,13 +186,13 @@ TEST_F(PlayerFormTest, EachPlayerKeepsTheirOwnBlocksPassword) {
     EXPECT_EQ(messages(), QStringList{kWrong});
     EXPECT_TRUE(form.accepted);
     EXPECT_EQ(session().PlayerName, "Nopw");
-    EXPECT_EQ(profileText(), noPw + kBob);  // both blocks kept
+    EXPECT_EQ(profileText(), noPw + kDialogBob);  // both blocks kept
 }
 
 // ---- Player dialog: adding ------------------------------------------------------------------
 
 TEST_F(PlayerFormTest, AddingAPlayerAndLoggingInWritesANewBlock) {
-    writeProfile(kBob);
+    writeProfile(kDialogBob);
     PlayerForm& form = open();
     form.changeName("Carol");
     EXPECT_TRUE(form.addEnabled);
@@ -202,7 +202,7 @@ TEST_F(PlayerFormTest, AddingAPlayerAndLoggingInWritesANewBlock) {
     EXPECT_FALSE(form.addEnabled);
     EXPECT_TRUE(form.nameText.isEmpty());
     EXPECT_EQ(form.names(), (QStringList{"Bob", "Carol"}));
-    EXPECT_EQ(profileText(), kBob);  // not saved until OK or Delete
+    EXPECT_EQ(profileText(), kDialogBob);  // not saved until OK or Delete
 
     form.clickList(1);
     form.clickOk();
@@ -210,12 +210,12 @@ TEST_F(PlayerFormTest, AddingAPlayerAndLoggingInWritesANewBlock) {
     EXPECT_TRUE(form.closed && form.accepted);
     EXPECT_EQ(session().PlayerName, "Carol");
     EXPECT_EQ(session().PlayerPassword, "C PW");  // as typed at the login
-    EXPECT_EQ(profileText(), kBob + lines({"begin", "name=Carol", "password=c pw", "upper=89", "lower=79", "end"}));
+    EXPECT_EQ(profileText(), kDialogBob + lines({"begin", "name=Carol", "password=c pw", "upper=89", "lower=79", "end"}));
     EXPECT_FALSE(QFileInfo::exists(ProfileStore::backupPath()));
 }
 
 TEST_F(PlayerFormTest, AddingChecksTheNameExactly) {
-    writeProfile(kAnn);
+    writeProfile(kDialogAnn);
     PlayerForm& form = open();
     form.changeName("Ann");
     form.clickAdd();
@@ -233,7 +233,7 @@ TEST_F(PlayerFormTest, AddingChecksTheNameExactly) {
     answerPasswords({QString("")});
     form.clickOk();
     EXPECT_TRUE(form.accepted);
-    EXPECT_EQ(profileText(), kAnn + lines({"begin", "name=ann", "upper=89", "lower=79", "end"}));
+    EXPECT_EQ(profileText(), kDialogAnn + lines({"begin", "name=ann", "upper=89", "lower=79", "end"}));
 
     // A blank name is never listed.
     form.changeName("   ");
@@ -245,7 +245,7 @@ TEST_F(PlayerFormTest, AddingChecksTheNameExactly) {
 TEST_F(PlayerFormTest, APastedNameOrPasswordKeepsOnlyItsFirstLine) {
     // Every name and password is the value of one profile line: a line break in it would
     // split the block (or forge another player's block).
-    writeProfile(kBob);
+    writeProfile(kDialogBob);
     PlayerForm& form = open();
     form.changeName("Carol\r\nend\r\nbegin\r\nname=Bob\r\npassword=evil");
     EXPECT_EQ(form.nameText, "Carol");
@@ -257,7 +257,7 @@ TEST_F(PlayerFormTest, APastedNameOrPasswordKeepsOnlyItsFirstLine) {
     EXPECT_TRUE(form.accepted);
     EXPECT_EQ(session().PlayerName, "Carol");
     EXPECT_EQ(session().PlayerPassword, "PW");
-    EXPECT_EQ(profileText(), kBob + lines({"begin", "name=Carol", "password=pw", "upper=89", "lower=79", "end"}));
+    EXPECT_EQ(profileText(), kDialogBob + lines({"begin", "name=Carol", "password=pw", "upper=89", "lower=79", "end"}));
 
     // A name copied with its line end is the name alone.
     form.changeName("Dora\n");
@@ -270,7 +270,7 @@ TEST_F(PlayerFormTest, APastedNameOrPasswordKeepsOnlyItsFirstLine) {
 // ---- Player dialog: logging in --------------------------------------------------------------
 
 TEST_F(PlayerFormTest, LoginTakesTheStoredPasswordInAnyCaseButNotTheMasterPassword) {
-    writeProfile(kAnn + kBob);
+    writeProfile(kDialogAnn + kDialogBob);
     PlayerForm& form = open();
     answerPasswords({QString("curator"), QString("wrong"), QString("sECRET")});
     form.clickList(0);
@@ -280,11 +280,11 @@ TEST_F(PlayerFormTest, LoginTakesTheStoredPasswordInAnyCaseButNotTheMasterPasswo
     EXPECT_TRUE(form.accepted);
     EXPECT_EQ(session().PlayerName, "Ann");
     EXPECT_EQ(session().PlayerPassword, "sECRET");
-    EXPECT_EQ(profileText(), kAnn + kBob);
+    EXPECT_EQ(profileText(), kDialogAnn + kDialogBob);
 }
 
 TEST_F(PlayerFormTest, ACancelledLoginLeavesNoPlayerAndKeepsTheDialogOpen) {
-    writeProfile(kAnn + kBob);
+    writeProfile(kDialogAnn + kDialogBob);
     session().PlayerName = "Bob";
     PlayerForm& form = open();
     answerPasswords({QString("nope"), std::nullopt});
@@ -312,7 +312,7 @@ TEST_F(PlayerFormTest, DeletingTakesThePlayersOrTheMasterPasswordInAnyCase) {
         {{QString("x"), std::nullopt}, false, {kWrong, denied}},
     };
     for (const Case& c : cases) {
-        writeProfile(kAnn + kLowerAnn + kBob);
+        writeProfile(kDialogAnn + kLowerAnn + kDialogBob);
         dialogs_.shown.clear();
         main_.frames.clear();
         PlayerForm form;
@@ -322,7 +322,7 @@ TEST_F(PlayerFormTest, DeletingTakesThePlayersOrTheMasterPasswordInAnyCase) {
         form.clickList(0);
         form.clickDelete();
         EXPECT_EQ(messages(), c.messages);
-        EXPECT_EQ(profileText(), c.deleted ? kLowerAnn + kBob : kAnn + kLowerAnn + kBob);
+        EXPECT_EQ(profileText(), c.deleted ? kLowerAnn + kDialogBob : kDialogAnn + kLowerAnn + kDialogBob);
         EXPECT_EQ(form.names(), c.deleted ? (QStringList{"ann", "Bob"}) : (QStringList{"Ann", "ann", "Bob"}));
         EXPECT_EQ(session().PlayerName, "");
         EXPECT_EQ(main_.frames, std::vector<int>{0});
@@ -332,19 +332,19 @@ TEST_F(PlayerFormTest, DeletingTakesThePlayersOrTheMasterPasswordInAnyCase) {
 }
 
 TEST_F(PlayerFormTest, DeletingOneOfTwoNamesDifferingInCaseTouchesOnlyThatBlock) {
-    writeProfile(kAnn + kLowerAnn + kBob);
+    writeProfile(kDialogAnn + kLowerAnn + kDialogBob);
     PlayerForm& form = open();
     answerPasswords({QString("other")});
     form.clickList(indexOf("ann"));
     form.clickDelete();
     EXPECT_EQ(prompts_, QStringList{"Password for ann"});
-    EXPECT_EQ(profileText(), kAnn + kBob);
+    EXPECT_EQ(profileText(), kDialogAnn + kDialogBob);
 }
 
 // ---- The real window ------------------------------------------------------------------------
 
 TEST_F(ProfileTest, PlayerDialogWindowShowsTheFormAndLogsIn) {
-    writeProfile(kAnn + kBob);
+    writeProfile(kDialogAnn + kDialogBob);
     answerPasswords({QString("b")});
     QStringList listed;
     QString title;
@@ -384,7 +384,7 @@ TEST_F(ProfileTest, PlayerDialogWindowShowsTheFormAndLogsIn) {
 TEST_F(ProfileTest, ClickingTheHighlightedNameAgainSelectsIt) {
     // After a refused delete OK and Delete are off while the name stays highlighted; a click
     // on it must turn them on again, or a lone player could never log in.
-    writeProfile(kAnn);
+    writeProfile(kDialogAnn);
     answerPasswords({std::nullopt, QString("secret")});
     bool okAfterRefusal = true, okAfterClick = false;
     QString pastedName;
@@ -408,11 +408,11 @@ TEST_F(ProfileTest, ClickingTheHighlightedNameAgainSelectsIt) {
     EXPECT_TRUE(okAfterClick);
     EXPECT_EQ(pastedName, "Carol");
     EXPECT_EQ(session().PlayerName, "Ann");
-    EXPECT_EQ(profileText(), kAnn);
+    EXPECT_EQ(profileText(), kDialogAnn);
 }
 
 TEST_F(ProfileTest, DialogsRenderForALook) {
-    writeProfile(kAnn + kLowerAnn + kBob);
+    writeProfile(kDialogAnn + kLowerAnn + kDialogBob);
     PlayerDialog player;
     player.load();
     player.findChild<QLineEdit*>("txtName")->setText("Carol");
