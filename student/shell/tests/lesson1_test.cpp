@@ -197,7 +197,10 @@ TEST_F(LessonOne, InputDuringAQuestionWaitsForItThenActsInOrder) {
         if (ticks == 1) paintsDuring = counter.paints;
         if (ticks == 5) {
             paintsDuring = counter.paints - paintsDuring;
-            waitCursor = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+            // The wait cursor over the lesson's windows, not over the whole program.
+            waitCursor = !QApplication::overrideCursor() && frm->cursor().shape() == Qt::WaitCursor &&
+                         frm->cmdNext->cursor().shape() == Qt::WaitCursor &&
+                         palette(*frm, "Eraser")->cursor().shape() == Qt::WaitCursor;
             // The eraser on its palette window, then Next, Next, Previous on the main window:
             // the eraser armed; item 2 when they come in order (3 when the other way round, 1
             // when lost); F1's help shown. The clicks come through the windows as a mouse's do,
@@ -225,6 +228,7 @@ TEST_F(LessonOne, InputDuringAQuestionWaitsForItThenActsInOrder) {
     EXPECT_GT(paintsDuring, 0);
     EXPECT_TRUE(waitCursor);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_NE(frm->cmdNext->cursor().shape(), Qt::WaitCursor);
     EXPECT_FALSE(actedOnDuring);
     EXPECT_EQ(frm->state.ItemPlayCount[1], 1);
     EXPECT_TRUE(frm->isVisible());
