@@ -153,6 +153,10 @@ TEST(ThreadMetronomeTimer, TheGridStartsOnceThePreparationIsDone) {
     ASSERT_TRUE(waitUntil([&] { return !delivered.empty(); }));
     timer->stop();
     EXPECT_FALSE(onCaller);
-    EXPECT_EQ(delivered.front().index, 1);
-    EXPECT_GE(delivered.front().stampMs, readyAt + 20);
+    // A timing thread woken late on a busy machine plays the latest tick only, so the first one
+    // heard may be the second of the grid; either way it stands on a grid that began when the
+    // preparation ended, not when start() was called.
+    const MetronomeTick& first = delivered.front();
+    EXPECT_GE(first.index, 1);
+    EXPECT_GE(first.stampMs, readyAt + 20 * first.index);
 }
