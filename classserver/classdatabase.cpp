@@ -11,9 +11,11 @@
 #include <QUrl>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 namespace classserver {
 namespace {
@@ -85,7 +87,25 @@ void syncFolder(const QString& folder) {
 
 const char* const kSideFiles[] = {"-journal", "-wal", "-shm"};
 
+KeepProbe g_keepProbe = nullptr;
+
+// Moves from to to, never over a file already there: 0, or the errno (EEXIST when to exists).
+// A file system that cannot refuse in the rename itself gets a hard link, which refuses as well.
+int renameNoReplace(const QByteArray& from, const QByteArray& to) {
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    if (::link(from.constData(), to.constData()) != 0) return errno;
+    ::unlink(from.constData());
+    return 0;
+}
+
+// copyDatabase; with replace false a file of the target's name is left alone and the copy
+// fails, *taken (when given) then set.
+bool copyDatabaseTo(const QString& from, const QString& to, bool replace, QString* error, bool* taken);
+
 } // namespace
+
+KeepProbe setKeepProbe(KeepProbe probe) { return std::exchange(g_keepProbe, probe); }
 
 bool removeDatabaseFiles(const QString& path) {
     for (const char* side : kSideFiles) QFile::remove(path + QLatin1String(side));
@@ -93,6 +113,12 @@ bool removeDatabaseFiles(const QString& path) {
 }
 
 bool copyDatabase(const QString& from, const QString& to, QString* error) {
+    return copyDatabaseTo(from, to, true, error, nullptr);
+}
+
+namespace {
+bool copyDatabaseTo(const QString& from, const QString& to, bool replace, QString* error, bool* taken) {
+    if (taken) *taken = false;
     auto fail = [error](const QString& why) {
         if (error) *error = why;
         return false;
@@ -120,9 +146,19 @@ bool copyDatabase(const QString& from, const QString& to, QString* error) {
         removeDatabaseFiles(temp);
         return fail(QStringLiteral("%1 could not be written to disk.").arg(to));
     }
+    const QByteArray tempName = QFile::encodeName(temp), targetName = QFile::encodeName(target.absoluteFilePath());
+    if (!replace) {
+        if (const int e = renameNoReplace(tempName, targetName); e != 0) {
+            if (taken) *taken = e == EEXIST;
+            removeDatabaseFiles(temp);
+            return fail(QString::fromLocal8Bit(std::strerror(e)));
+        }
+        syncFolder(target.absolutePath());
+        return true;
+    }
     // The old target's journal belongs to the old file: it must not be replayed into this one.
     for (const char* side : kSideFiles) QFile::remove(target.absoluteFilePath() + QLatin1String(side));
-    if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
+    if (::rename(tempName.constData(), targetName.constData()) != 0) {
         const QString why = QString::fromLocal8Bit(std::strerror(errno));
         removeDatabaseFiles(temp);
         return fail(why);
@@ -130,6 +166,7 @@ bool copyDatabase(const QString& from, const QString& to, QString* error) {
     syncFolder(target.absolutePath());
     return true;
 }
+} // namespace
 
 bool isClassDatabase(const QString& path, QString* why) {
     auto fail = [why](const QString& reason) {
@@ -213,9 +250,15 @@ QString keepWorkingCopy(const QString& workingPath, const QString& templatePath,
                         const QDateTime& at) {
     // A copy nobody worked in is not worth keeping.
     if (!QFileInfo::exists(workingPath) || holdsOnlyTemplateRows(workingPath, templatePath)) return QString();
-    const QString backup = backupPathFor(workingPath, at);
-    QString why;
-    if (copyDatabase(workingPath, backup, &why)) return backup;
+    QString backup, why;
+    // A name taken between the choice and the move makes the next free name the choice.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        backup = backupPathFor(workingPath, at);
+        if (g_keepProbe) g_keepProbe(backup);
+        bool taken = false;
+        if (copyDatabaseTo(workingPath, backup, false, &why, &taken)) return backup;
+        if (!taken) break;
+    }
     if (warning)
         *warning = QStringLiteral("The previous class database %1 could not be kept as %2: %3")
                        .arg(workingPath, QFileInfo(backup).fileName(), why);

@@ -44,8 +44,14 @@ QString backupPathFor(const QString& workingPath, const QDateTime& at);
 // copy is a consistent database whatever state a crash left. Empty when there is no working
 // copy or it holds nothing but the template's rows; empty too when it cannot be read or
 // copied, and *warning (when given) then says why. No kept copy is ever deleted or replaced.
+// The kept copy is moved into place with a call that never replaces a file: should one of the
+// chosen name appear meanwhile, the next free name is taken.
 QString keepWorkingCopy(const QString& workingPath, const QString& templatePath, QString* warning = nullptr,
                         const QDateTime& at = QDateTime::currentDateTime());
+// Called with each name keepWorkingCopy has chosen, before its copy is moved there. The tests
+// make a file of that name appear at that moment; the program sets none.
+using KeepProbe = void (*)(const QString& chosen);
+KeepProbe setKeepProbe(KeepProbe probe);
 
 // Makes the working copy from the template, first keeping the one already there when it holds
 // work (keepWorkingCopy; *keptAs, when given, names the kept file, and *backupWarning says why

@@ -23,10 +23,12 @@ ClassPoll::ClassPoll(ClassServer& server, QObject* parent) : QObject(parent), se
 
 ClassPoll::~ClassPoll() {
     // No answer may reach a poll that is gone.
-    abort();
+    stop(StopReason::Shutdown);
     cancel_ = true;
     waitForWorker();
 }
+
+int ClassPoll::deadlineMs() const { return server_.requestTimeoutMs(); }
 
 void ClassPoll::waitForWorker() {
     if (!worker_) return;
@@ -55,11 +57,12 @@ bool ClassPoll::start(const QString& dbPath) {
         }
         Program p;
         p.slot = slot;
+        p.label = server_.peerLabel(slot);
         programs_.push_back(p);
     }
     // Every client is asked now; the answers come in any order.
     starting_ = true;
-    for (size_t i = 0; i < programs_.size(); ++i) askComputerName(i);
+    for (size_t i = 0; i < programs_.size(); ++i) ask(i, Question::ComputerName);
     starting_ = false;
     emit progress(report_.answered, report_.asked);
     const quint64 generation = generation_;
@@ -69,65 +72,63 @@ bool ClassPoll::start(const QString& dbPath) {
     return true;
 }
 
-void ClassPoll::askComputerName(size_t i) {
+// The one way a program is asked something; its answer comes to answered().
+void ClassPoll::ask(size_t i, Question question) {
+    static const QString commands[] = {QString::fromLatin1(kComputerName), QString::fromLatin1(kProductName),
+                                       QString::fromLatin1(kGetData)};
+    Program& p = programs_[i];
+    p.deadlinesBefore = report_.deadlinesInSeries;
     const quint64 generation = generation_;
-    const bool sent = server_.request(programs_[i].slot, QString::fromLatin1(kComputerName),
-                                      [this, generation, i](Reply reply, const QString& answer) {
-                                          if (generation != generation_) return;
-                                          if (reply == Reply::Disconnected) return settle(i, State::Skipped);
-                                          // A program that cannot even name its computer in time
-                                          // is asked nothing more.
-                                          if (reply == Reply::TimedOut) return settle(i, State::Skipped, true);
-                                          programs_[i].computer = answer;
-                                          if (!answer.isEmpty()) server_.setPeerName(programs_[i].slot, answer);
-                                          askProduct(i);
-                                      });
-    if (!sent) {
-        programs_[i].state = State::Skipped;
+    // Answers stay bytes until they are used: converting a 16 MiB profile here would hold up
+    // the window, so it is decoded on the worker.
+    const bool sent = server_.requestRaw(p.slot, commands[int(question)],
+                                         [this, generation, i, question](Reply reply, const QByteArray& message,
+                                                                         qsizetype at) {
+                                             if (generation == generation_) answered(i, question, reply, message, at);
+                                         });
+    if (question == Question::ComputerName && sent) ++report_.asked;
+    if (sent) return;
+    // The program went between two questions.
+    if (question == Question::ComputerName) {
+        p.state = State::Skipped;
         ++report_.skipped;
         return;
     }
-    ++report_.asked;
+    settle(i, State::Skipped, PollReport::Why::Left);
 }
 
-void ClassPoll::askProduct(size_t i) {
-    const quint64 generation = generation_;
-    const bool sent = server_.request(programs_[i].slot, QString::fromLatin1(kProductName),
-                                      [this, generation, i](Reply reply, const QString& answer) {
-                                          if (generation != generation_) return;
-                                          if (reply == Reply::Disconnected) return settle(i, State::Skipped);
-                                          // A student program too slow to name its product is
-                                          // taken for the first product's.
-                                          programs_[i].product =
-                                              reply == Reply::Answered ? answer : QString::fromLatin1(kDefaultProduct);
-                                          askData(i);
-                                      });
-    if (!sent) settle(i, State::Skipped);
+void ClassPoll::answered(size_t i, Question question, Reply reply, const QByteArray& message, qsizetype at) {
+    Program& p = programs_[i];
+    if (reply == Reply::TimedOut)
+        report_.deadlinesInSeries = std::max(report_.deadlinesInSeries, p.deadlinesBefore + 1);
+    if (reply == Reply::Disconnected) return settle(i, State::Skipped, PollReport::Why::Left);
+    if (reply == Reply::Dropped) return settle(i, State::Skipped, PollReport::Why::Dropped);
+    const auto text = [&] { return QString::fromUtf8(QByteArrayView(message).sliced(at)); };
+    switch (question) {
+    case Question::ComputerName:
+        // A program that cannot even name its computer in time is asked nothing more.
+        if (reply == Reply::TimedOut) return settle(i, State::Skipped, PollReport::Why::NoAnswer);
+        p.computer = text();
+        return ask(i, Question::Product);
+    case Question::Product:
+        // A student program too slow to name its product is taken for the first product's.
+        p.product = reply == Reply::Answered ? text() : QString::fromLatin1(kDefaultProduct);
+        return ask(i, Question::Data);
+    case Question::Data:
+        if (reply == Reply::TimedOut) return settle(i, State::Skipped, PollReport::Why::NoAnswer);
+        p.message = message;
+        // The room taken for the longest profile is given back while it waits its turn.
+        if (p.message.capacity() > 2 * p.message.size() + 4096) p.message.squeeze();
+        p.storedAt = at;
+        ++report_.answered;
+        return settle(i, State::Ready);
+    }
 }
 
-void ClassPoll::askData(size_t i) {
-    const quint64 generation = generation_;
-    // The profile stays bytes until the worker: converting 16 MiB here would hold up the window.
-    const bool sent = server_.requestRaw(
-        programs_[i].slot, QString::fromLatin1(kGetData),
-        [this, generation, i](Reply reply, const QByteArray& message, qsizetype at) {
-            if (generation != generation_) return;
-            if (reply != Reply::Answered) return settle(i, State::Skipped, reply == Reply::TimedOut);
-            Program& p = programs_[i];
-            p.message = message;
-            // The room taken for the longest profile is given back while it waits its turn.
-            if (p.message.capacity() > 2 * p.message.size() + 4096) p.message.squeeze();
-            p.storedAt = at;
-            ++report_.answered;
-            settle(i, State::Ready);
-        });
-    if (!sent) settle(i, State::Skipped);
-}
-
-void ClassPoll::settle(size_t i, State state, bool silent) {
+void ClassPoll::settle(size_t i, State state, std::optional<PollReport::Why> why) {
     Program& p = programs_[i];
     p.state = state;
-    p.silent = silent;
+    p.missing = why;
     if (state == State::Skipped) ++report_.skipped;
     emit progress(report_.answered, report_.asked);
     if (!starting_) importNext();
@@ -169,7 +170,7 @@ void ClassPoll::startImport(Program& program) {
     });
     const quint64 generation = generation_;
     connect(worker_, &QThread::finished, this, [this, generation] {
-        if (generation != generation_) return;  // stopped: stop() has taken the worker
+        if (generation != generation_) return;  // stopped: endImports() has taken the worker
         waitForWorker();
         const std::shared_ptr<ImportJob> job = std::move(job_);
         account(*job);
@@ -200,27 +201,31 @@ void ClassPoll::account(const ImportJob& job) {
     }
 }
 
-void ClassPoll::collectSilent() {
-    report_.silent.clear();
+void ClassPoll::collectMissing() {
+    report_.missing.clear();
     for (const Program& p : programs_) {
-        if (!p.silent) continue;
-        const QString label = p.computer.isEmpty() ? server_.peerLabel(p.slot) : p.computer;
-        report_.silent << (label.isEmpty() ? QStringLiteral("a program that has left") : label);
+        if (!p.missing) continue;
+        // The name given in this poll, else what the connection is known by now (a host name
+        // may have been found meanwhile), else what it was known by when the poll began.
+        QString name = p.computer.trimmed();
+        if (name.isEmpty() && *p.missing != PollReport::Why::Left && *p.missing != PollReport::Why::Dropped)
+            name = server_.peerLabel(p.slot);
+        if (name.isEmpty()) name = p.label;
+        report_.missing.push_back({name, *p.missing});
     }
 }
 
 void ClassPoll::finish() {
     running_ = false;
-    collectSilent();
+    collectMissing();
     programs_.clear();
     emit finished(report_);
 }
 
-void ClassPoll::stop() {
+// Ends the imports: the one under way is rolled back and is over when this returns.
+void ClassPoll::endImports() {
     running_ = false;
     ++generation_;
-    for (const Program& p : programs_)
-        if (p.state == State::Asking) server_.cancelRequest(p.slot);
     cancel_ = true;
     waitForWorker();
     // An import that ended before the stop reached it counts, whether it was written or not.
@@ -230,34 +235,34 @@ void ClassPoll::stop() {
     }
 }
 
-bool ClassPoll::stopWaiting() {
-    if (!running_) return false;
-    bool waiting = false;
-    for (Program& p : programs_) {
+void ClassPoll::stop(StopReason reason) {
+    if (!running_) return;
+    bool asking = false;
+    for (size_t i = 0; i < programs_.size(); ++i) {
+        Program& p = programs_[i];
         if (p.state != State::Asking) continue;
         server_.cancelRequest(p.slot);
         p.state = State::Skipped;
+        p.missing = PollReport::Why::Stopped;
         ++report_.skipped;
-        waiting = true;
+        asking = true;
     }
-    if (!waiting) return false;
     report_.cancelled = true;
-    emit progress(report_.answered, report_.asked);
-    importNext();
-    return true;
-}
-
-void ClassPoll::abort() {
-    if (!running_) return;
-    stop();
-    programs_.clear();
-}
-
-void ClassPoll::cancel() {
-    if (!running_) return;
-    stop();
-    report_.cancelled = true;
-    collectSilent();
+    // A second stop, or a stop of a close, never replaces the first reason.
+    if (!report_.stoppedBy || reason == StopReason::Shutdown) report_.stoppedBy = reason;
+    if (reason == StopReason::Shutdown) {
+        endImports();
+        programs_.clear();
+        return;
+    }
+    // What has come is still imported; once only imports are left, Esc ends those too.
+    if (asking || reason == StopReason::Close) {
+        emit progress(report_.answered, report_.asked);
+        importNext();
+        return;
+    }
+    endImports();
+    collectMissing();
     programs_.clear();
     emit finished(report_);
 }

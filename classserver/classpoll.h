@@ -1,19 +1,26 @@
 #pragma once
 // View > Refresh: asks every connected student program for its computer name, its product and
 // its stored profile, and imports each profile that comes whole into the class database.
-// The programs are asked side by side, each its own sequence of the three questions, so a
-// silent one costs the poll no more than its own deadlines; the profiles are imported one
-// program at a time in slot order, so students get their ids in the same order whatever the
-// order of the answers. A computer name that does not come in time is not waited for again.
-// It runs from the event loop (no nested waits): each answer moves it one step on. A profile
-// is decoded and imported on a worker thread with a connection of its own, so even the largest
-// one never holds up the window.
+//
+// A program's way through the poll: it is asked its computer name, then its product, then its
+// profile (ask / answered), one question at a time; the programs are asked side by side, so the
+// silent ones cost the poll one deadline together. A program that names no computer in time
+// is asked nothing more; one that names no product in time is taken for the first product's.
+// When its profile has come it waits to be imported: profiles go into the database one
+// program at a time in slot order (importNext), so students get their ids in the same order
+// whatever the order of the answers. A profile is decoded and imported on a worker thread
+// with a connection of its own, so even the largest one never holds up the window. Every
+// program that gives no profile is named in the report with why.
+//
+// It runs from the event loop (no nested waits): each answer moves it one step on. stop() is
+// the one way to end it early.
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QThread;
@@ -21,9 +28,17 @@ class QThread;
 namespace classserver {
 
 class ClassServer;
+enum class Reply;
 
 // The product of a student program whose product name did not come in time.
 inline constexpr char kDefaultProduct[] = "Sopranel 2.0";
+
+// Why a poll was stopped before its end.
+enum class StopReason {
+    Escape,    // Esc or a second Refresh! from the teacher
+    Close,     // the window is being closed (the close may yet be cancelled)
+    Shutdown,  // the window is going away: nothing more is done or told
+};
 
 struct PollReport {
     int asked = 0;      // clients that were sent a first question
@@ -36,9 +51,24 @@ struct PollReport {
     int playersSkipped = 0;  // players past the limit of one profile, not written
     qint64 importMs = 0;     // time spent decoding and writing the profiles (on the worker)
     bool cancelled = false;  // stopped before every client was asked and imported
-    // Clients that did not answer a question in time, in slot order: the computer name each
-    // gave (in this poll or an earlier one), else its address.
-    QStringList silent;
+    std::optional<StopReason> stoppedBy;
+    // The most deadlines that ran out one after another: a question asked after a deadline
+    // ran out waits behind it. Side by side, a room with silent programs waits one.
+    int deadlinesInSeries = 0;
+
+    // A program that was asked and gave no profile, in slot order.
+    enum class Why {
+        NoAnswer,   // a question went unanswered until its deadline
+        Stopped,    // still being asked when the poll was stopped
+        Dropped,    // sent what no student program sends, and was cut off
+        Left,       // hung up before its profile came
+    };
+    struct Missing {
+        QString name;  // the computer name it gave (in this poll or earlier), else its host name, else its address
+        Why why = Why::NoAnswer;
+    };
+    QVector<Missing> missing;
+
     struct Note {
         QString computer;
         int count = 0;      // players skipped (over the limit)
@@ -59,16 +89,15 @@ public:
     // false when one is running.
     bool start(const QString& dbPath);
     bool isRunning() const { return running_; }
-    // Stops at once: no more questions, nothing more imported, and finished() is not emitted.
-    // An import under way is rolled back, and is over when this returns; what was imported
-    // before stays.
-    void abort();
-    // Stops as abort() does, then emits finished() with the report so far (cancelled set).
-    void cancel();
-    // Stops waiting: the clients still being asked are asked no more and skipped, those that
-    // have answered are still imported, and finished() then comes with cancelled set. False
-    // (and nothing done) when no client is being asked any more.
-    bool stopWaiting();
+    // How long a question waits for its answer (the server's request deadline).
+    int deadlineMs() const;
+
+    // Escape and Close: no more questions; the programs still being asked are named as
+    // stopped, those that have answered are still imported, and finished() then comes with the
+    // reason. An Escape while only imports are left ends those too: the import under way is
+    // rolled back (what was imported before stays) and finished() comes at once.
+    // Shutdown: ends at once in the same way, and finished() is not emitted.
+    void stop(StopReason reason);
     const PollReport& report() const { return report_; }
 
 signals:
@@ -78,28 +107,30 @@ signals:
 
 private:
     struct ImportJob;
+    enum class Question { ComputerName, Product, Data };
     enum class State { Asking, Ready, Skipped, Done };
     struct Program {
         int slot = 0;
         State state = State::Asking;
-        bool silent = false;     // a question went unanswered
+        std::optional<PollReport::Why> missing;  // why it gave no profile
+        QString label;           // what it is known by, kept for a program that leaves
         QString computer;
         QString product;
         QByteArray message;      // the answer to "@@GET_DATA", its stored profile from storedAt on
         qsizetype storedAt = 0;
+        int deadlinesBefore = 0; // deadlines in series when its question was sent
     };
 
-    void askComputerName(size_t i);
-    void askProduct(size_t i);
-    void askData(size_t i);
-    // The client's questions are over: ready to import, or skipped (silent or gone).
-    void settle(size_t i, State state, bool silent = false);
+    void ask(size_t i, Question question);
+    void answered(size_t i, Question question, Reply reply, const QByteArray& message, qsizetype at);
+    // The program's questions are over: ready to import, or skipped with why.
+    void settle(size_t i, State state, std::optional<PollReport::Why> why = std::nullopt);
     void importNext();
     void startImport(Program& program);
     void account(const ImportJob& job);
-    void collectSilent();
+    void collectMissing();
     void finish();
-    void stop();
+    void endImports();
     void waitForWorker();
 
     ClassServer& server_;

@@ -1,5 +1,9 @@
 #include "classserver.h"
 
+#include <QCoreApplication>
+#include <QHostInfo>
+#include <QThreadPool>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -14,6 +18,17 @@ ClassServer::ClassServer(QObject* parent) : QObject(parent) {
     peers_.resize(kInitialSlots + 1);
     shutdownTimer_.setSingleShot(true);
     connect(&shutdownTimer_, &QTimer::timeout, this, &ClassServer::finishShutdown);
+    lookup_ = [](const QHostAddress& address, std::function<void(const QString&)> done) {
+        // The resolver may take its time: it is asked on a worker, and the name comes back to
+        // the window's thread as an event of the application, which outlives every server (an
+        // answer that finds its server gone is dropped by `done`).
+        QThreadPool::globalInstance()->start([address, done = std::move(done)] {
+            const QHostInfo info = QHostInfo::fromName(address.toString());
+            const QString name = info.error() == QHostInfo::NoError ? info.hostName() : QString();
+            if (QCoreApplication* app = QCoreApplication::instance())
+                QMetaObject::invokeMethod(app, [done, name] { done(name); }, Qt::QueuedConnection);
+        });
+    };
 }
 
 ClassServer::~ClassServer() {
@@ -64,13 +79,31 @@ bool ClassServer::isConnected(int slot) const {
     return slotInUse(slot) && peers_[slot].socket->state() == QAbstractSocket::ConnectedState;
 }
 
-QString ClassServer::peerLabel(int slot) const {
-    if (!slotInUse(slot)) return QString();
-    if (!peers_[slot].name.isEmpty()) return peers_[slot].name;
-    QHostAddress address = peers_[slot].socket->peerAddress();
+QString ClassServer::addressText(const QHostAddress& address) {
     bool mapped = false;
     const QHostAddress v4(address.toIPv4Address(&mapped));
     return (mapped ? v4 : address).toString();
+}
+
+QString ClassServer::peerLabel(int slot) const {
+    if (!slotInUse(slot)) return QString();
+    if (!peers_[slot].name.isEmpty()) return peers_[slot].name;
+    const QString address = addressText(peers_[slot].socket->peerAddress());
+    const QString host = hostNames_.value(address);
+    return host.isEmpty() ? address : host;
+}
+
+// A teacher reads computer names, not addresses: the name is looked up while the program is
+// connected, so that a poll finds it ready and never waits for it.
+void ClassServer::lookUpHostName(const QHostAddress& address) {
+    const QString text = addressText(address);
+    if (hostNames_.contains(text) || !lookup_) return;
+    hostNames_.insert(text, QString());
+    QPointer<ClassServer> self(this);
+    lookup_(address, [self, text](const QString& name) {
+        // A resolver without a name for the address gives the address back.
+        if (self && name != text) self->hostNames_.insert(text, name);
+    });
 }
 
 void ClassServer::setPeerName(int slot, const QString& name) {
@@ -121,6 +154,7 @@ void ClassServer::acceptConnections() {
             slot = int(peers_.size()) - 1;
         }
         peers_[slot].socket = socket;
+        lookUpHostName(socket->peerAddress());
         // Read in pieces, so a long answer arrives between other events rather than in one go.
         socket->setReadBufferSize(256 * 1024);
         currentSocket_ = slot;
@@ -189,7 +223,7 @@ void ClassServer::readClient(int slot) {
         const qsizetype before = peers_[slot].discarded;
         const qsizetype end = data.indexOf(kLineEnd, from);
         if (before + (end < 0 ? data.size() : end) > kMaxDataAnswerBytes) {
-            release(slot, false);
+            release(slot, false, Reply::Dropped);
             return;
         }
         if (end < 0) {
@@ -205,7 +239,7 @@ void ClassServer::readClient(int slot) {
         const qsizetype end = data.indexOf(kLineEnd, qMax(from, start));
         const qsizetype length = (end < 0 ? data.size() : end) - start;
         if (length > messageLimit(slot, data, start)) {
-            release(slot, false);
+            release(slot, false, Reply::Dropped);
             return;
         }
         if (end < 0) break;
@@ -310,6 +344,11 @@ void ClassServer::complete(int slot, Reply reply, QByteArray message, qsizetype 
     // Gone before the handler runs, which may ask this client its next question.
     pending.deadline->stop();
     pending.deadline->deleteLater();
+    // The name a program gives is what it is known by from now on, whoever asked for it.
+    if (reply == Reply::Answered && pending.command == QLatin1String(kComputerName) && slotInUse(slot)) {
+        const QString name = QString::fromUtf8(QByteArrayView(message).sliced(payloadAt)).trimmed();
+        if (!name.isEmpty()) peers_[slot].name = name;
+    }
     if (pending.raw) pending.raw(reply, message, payloadAt);
     else if (pending.done) pending.done(reply, QString::fromUtf8(QByteArrayView(message).sliced(payloadAt)));
 }
@@ -325,7 +364,7 @@ void ClassServer::clientGone(int slot) { release(slot, false); }
 
 void ClassServer::dropSlot(int slot) { release(slot, false); }
 
-void ClassServer::release(int slot, bool graceful) {
+void ClassServer::release(int slot, bool graceful, Reply reply) {
     if (!slotInUse(slot)) return;
     QTcpSocket* socket = peers_[slot].socket;
     peers_[slot] = Peer();
@@ -339,7 +378,7 @@ void ClassServer::release(int slot, bool graceful) {
         socket->abort();
         socket->deleteLater();
     }
-    complete(slot, Reply::Disconnected, QByteArray());
+    complete(slot, reply, QByteArray());
     emit clientDisconnected(slot);
     if (shuttingDown_) finishShutdownIfDone();
 }

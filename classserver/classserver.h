@@ -21,9 +21,10 @@ class QTcpSocket;
 namespace classserver {
 
 inline constexpr int kDefaultPort = 2001;
-// How long one request waits for its answer, and shut-down for its clients to hang up.
+// How long one request waits for its answer (the deadline), and shut-down for its clients to
+// hang up: never longer than one deadline.
 inline constexpr int kRequestTimeoutMs = 5000;
-inline constexpr int kShutdownTimeoutMs = 5000;
+inline constexpr int kShutdownTimeoutMs = kRequestTimeoutMs;
 // Longest message a connection may send; only the answer to "@@GET_DATA" may be longer.
 inline constexpr qsizetype kMaxMessageBytes = 64 * 1024;
 inline constexpr qsizetype kMaxDataAnswerBytes = 16 * 1024 * 1024;
@@ -41,7 +42,9 @@ inline constexpr char kCloseSocket[] = "@@CLOSE_SOCKET";
 inline constexpr char kNotFound[] = "@@NOTFOUND";
 
 enum class ListenResult { Listening, PortInUse, Failed };
-enum class Reply { Answered, TimedOut, Disconnected };
+// Dropped: the server closed the connection for a message no student program sends (one too
+// long); Disconnected: the client went.
+enum class Reply { Answered, TimedOut, Disconnected, Dropped };
 
 class ClassServer : public QObject {
     Q_OBJECT
@@ -94,10 +97,16 @@ public:
     void cancelRequest(int slot);
     void cancelRequest();
 
-    // What a person knows a connection by: the computer name it last gave (setPeerName), or
-    // else its address. Empty for a free slot.
+    // What a person knows a connection by: the computer name it last gave (an answer to
+    // "@@COMPUTERNAME", or setPeerName), else the host name looked up for its address, else the
+    // address. Empty for a free slot.
     QString peerLabel(int slot) const;
     void setPeerName(int slot, const QString& name);
+    // Looks up the host name of an address and calls back with it (empty when there is none);
+    // it must not wait. Every new address is looked up once, as it connects. The default asks
+    // the system's resolver on a worker thread.
+    using HostNameLookup = std::function<void(const QHostAddress&, std::function<void(const QString&)>)>;
+    void setHostNameLookup(HostNameLookup lookup) { lookup_ = std::move(lookup); }
 
     // Tells every connected client "@@CLOSE_SERVER:<", waits until each has hung up or the
     // shut-down deadline passes, then closes every socket and the listener and emits
@@ -106,7 +115,9 @@ public:
     bool isShuttingDown() const { return shuttingDown_; }
 
     void setRequestTimeoutMs(int ms) { requestTimeoutMs_ = ms; }
+    int requestTimeoutMs() const { return requestTimeoutMs_; }
     void setShutdownTimeoutMs(int ms) { shutdownTimeoutMs_ = ms; }
+    int shutdownTimeoutMs() const { return shutdownTimeoutMs_; }
 
 signals:
     void clientConnected(int slot);
@@ -143,7 +154,9 @@ private:
     bool lateDataAnswerAt(int slot, const QByteArray& data, qsizetype start) const;
     void discardFrom(int slot, const QByteArray& data, qsizetype start, qsizetype before);
     void owe(int slot, const QString& command);
-    void release(int slot, bool graceful);
+    void release(int slot, bool graceful, Reply reply = Reply::Disconnected);
+    void lookUpHostName(const QHostAddress& address);
+    static QString addressText(const QHostAddress& address);
 
     QTcpServer* makeListener();
 
@@ -158,6 +171,8 @@ private:
     int shutdownTimeoutMs_ = kShutdownTimeoutMs;
     bool shuttingDown_ = false;
     bool shutdownDone_ = false;
+    HostNameLookup lookup_;
+    QHash<QString, QString> hostNames_;   // by address text; empty while looked up or unknown
 };
 
 } // namespace classserver

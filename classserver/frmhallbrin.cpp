@@ -11,7 +11,9 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolBar>
+#include <utility>
 
 #include "classdatabase.h"
 #include "classreport.h"
@@ -35,6 +37,9 @@ namespace classserver {
 namespace {
 
 const QString kDatabaseFilter = QStringLiteral("(*.mdb)|*.mdb");
+// Open also shows the kept copies of work that was never saved, which the start-up, New and
+// Open notices point to.
+const QString kOpenFilter = kDatabaseFilter + QStringLiteral("|Kept work (*.mdb.bak)|*.mdb.bak");
 
 common::AboutText hallbrinAbout() {
     const QString CRLF = common::CRLF;
@@ -54,10 +59,6 @@ common::AboutText hallbrinAbout() {
                        QStringLiteral("Classroom copies are licensed per site.");
     about.icon = hallbrinEmblem(QSize(96, 60));
     return about;
-}
-
-QString count(int n, const char* one, const char* many) {
-    return QLocale().toString(n) + QLatin1Char(' ') + QLatin1String(n == 1 ? one : many);
 }
 
 // Where work that was not saved went, and how to get it back.
@@ -124,6 +125,8 @@ frmHallbrin::frmHallbrin(const Options& options, QWidget* parent)
     buildMenus();
     buildToolbar();
     statusBar()->setObjectName(QStringLiteral("sbStatus"));
+    lblRefresh = new PollStatusLabel(statusBar());
+    statusBar()->addPermanentWidget(lblRefresh, 1);
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(help, &QShortcut::activated, this, &frmHallbrin::mnuHelpContents_Click);
     stopPoll_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -134,7 +137,7 @@ frmHallbrin::frmHallbrin(const Options& options, QWidget* parent)
 
 frmHallbrin::~frmHallbrin() {
     if (rptStudentScores) delete rptStudentScores.data();
-    poll_->abort();
+    poll_->stop(StopReason::Shutdown);
     setPolling(false);
 }
 
@@ -420,19 +423,17 @@ void frmHallbrin::mnuRefresh_Click() {
         return;
     }
     setPolling(true);
-    statusBar()->showMessage(QStringLiteral("Refreshing..."));
+    lblRefresh->setPlainStatus(QStringLiteral("Refreshing..."));
     poll_->start(DatabasePath);
 }
 
 // The teacher stops waiting: what has come is imported, the rest is not waited for. Once
 // only imports are left, a second stop ends those too.
-void frmHallbrin::stopPolling() {
-    if (poll_->isRunning() && !poll_->stopWaiting()) poll_->cancel();
-}
+void frmHallbrin::stopPolling() { poll_->stop(StopReason::Escape); }
 
 void frmHallbrin::pollProgress(int answered, int asked) {
     if (polling_ && asked > 0)
-        statusBar()->showMessage(
+        lblRefresh->setPlainStatus(
             QStringLiteral("Refreshing: %1 of %2 answered").arg(QLocale().toString(answered), QLocale().toString(asked)));
 }
 
@@ -443,27 +444,7 @@ void frmHallbrin::pollDone(const PollReport& report) {
     clearChangedAfterPoll_ = false;
     setPolling(false);
 
-    QString status = (report.cancelled ? QStringLiteral("Refresh stopped: ") : QStringLiteral("Refresh: ")) +
-                     QStringLiteral("%1 of %2 answered; %3 imported")
-                         .arg(QLocale().toString(report.answered), count(report.asked, "program", "programs"),
-                              count(report.players, "player", "players"));
-    if (report.playersSkipped > 0) status += QStringLiteral("; ") + count(report.playersSkipped, "player", "players") + QStringLiteral(" skipped");
-    if (!report.silent.isEmpty()) {
-        // Several programs of one computer are named once.
-        QStringList names;
-        for (const QString& name : report.silent)
-            if (!names.contains(name)) names << name;
-        for (QString& name : names)
-            if (const int n = int(report.silent.count(name)); n > 1) name += QStringLiteral(" (%1)").arg(n);
-        status += QStringLiteral("; no answer from ") + names.join(QStringLiteral(", "));
-    }
-    status += QLatin1Char('.');
-    for (const PollReport::Note& n : report.overLimit)
-        status += QStringLiteral(" %1 sent more than %2 players: %3 not read.")
-                      .arg(n.computer, QLocale().toString(kMaxPlayersPerProfile), QLocale().toString(n.count));
-    for (const PollReport::Note& n : report.failures)
-        status += QStringLiteral(" Nothing of %1 was imported.").arg(n.computer.isEmpty() ? QStringLiteral("one program") : n.computer);
-    statusBar()->showMessage(status);
+    lblRefresh->setStatus(describePoll(report));
     if (!report.failures.isEmpty()) {
         QString text = QStringLiteral("The results of these student programs could not be imported:");
         for (const PollReport::Note& n : report.failures)
@@ -471,6 +452,9 @@ void frmHallbrin::pollDone(const PollReport& report) {
         showMessage(text, QStringLiteral("Refresh"));
     }
     emit pollFinished(report);
+    const AfterPoll after = std::exchange(afterPoll_, AfterPoll::Nothing);
+    if (after == AfterPoll::Close) QTimer::singleShot(0, this, [this] { close(); });
+    if (after == AfterPoll::Exit) QTimer::singleShot(0, this, [this] { mnuFileExit_Click(); });
 }
 
 // ---- Documents -----------------------------------------------------------------------------
@@ -496,8 +480,9 @@ bool frmHallbrin::offerToSave() {
 QString frmHallbrin::askDatabaseName(bool save) {
     platform::Dialogs& dialogs = platform::Dialogs::instance();
     const QString folder = QFileInfo(DatabasePath).absolutePath();
-    QString path = save ? dialogs.saveFileName(QStringLiteral("Save As"), kDatabaseFilter, folder, this)
-                        : dialogs.openFileName(QStringLiteral("Open"), kDatabaseFilter, folder, this);
+    const QString suffix = QStringLiteral("mdb");
+    QString path = save ? dialogs.saveFileName(QStringLiteral("Save As"), kDatabaseFilter, folder, this, suffix)
+                        : dialogs.openFileName(QStringLiteral("Open"), kOpenFilter, folder, this, suffix);
     if (path.isEmpty()) return QString();
     if (QFileInfo(path).suffix().isEmpty()) {
         path += QStringLiteral(".mdb");
@@ -597,7 +582,13 @@ bool frmHallbrin::mnuFileSaveAs_Click() {
 }
 
 void frmHallbrin::mnuFileExit_Click() {
-    if (poll_->isRunning()) poll_->cancel();
+    if (shutdownStarted_) return;
+    // What has come is imported first; Exit then goes on.
+    if (poll_->isRunning()) {
+        afterPoll_ = AfterPoll::Exit;
+        poll_->stop(StopReason::Close);
+        return;
+    }
     if (!offerToSave()) return;
     close();
 }
@@ -609,9 +600,14 @@ void frmHallbrin::closeEvent(QCloseEvent* event) {
     }
     event->ignore();
     if (shutdownStarted_) return;
-    // Every imported client is whole (one transaction each); the rest are not asked. Should the
-    // close be cancelled, the views and the status bar show what was imported.
-    if (poll_->isRunning()) poll_->cancel();
+    // A poll stops as Esc stops it: no one more is asked, what has come is imported, and the
+    // close goes on after that. Should it then be cancelled, the views and the status bar show
+    // what was imported.
+    if (poll_->isRunning()) {
+        if (afterPoll_ == AfterPoll::Nothing) afterPoll_ = AfterPoll::Close;
+        poll_->stop(StopReason::Close);
+        return;
+    }
     if (isWorkingCopy() && DataChanged) {
         const int answer = platform::Dialogs::instance().messageBox(
             QStringLiteral("Do you want to Save ") + rootText(), platform::YesNoCancel, QStringLiteral("Save File"), this);
@@ -622,7 +618,19 @@ void frmHallbrin::closeEvent(QCloseEvent* event) {
     if (rptStudentScores) rptStudentScores->close();
     for (QAction* a : menuBar()->actions()) a->setEnabled(false);
     Toolbar1->setEnabled(false);
+    connect(server_, &ClassServer::clientDisconnected, this, &frmHallbrin::showClosing);
     server_->beginShutdown();
+    showClosing();
+}
+
+// Shut-down waits, one deadline at most, for the student programs to hang up; the teacher sees
+// for what.
+void frmHallbrin::showClosing() {
+    if (!shutdownStarted_ || mayClose_) return;
+    const int n = server_->clientCount();
+    lblRefresh->setPlainStatus(n == 0 ? QStringLiteral("Closing...")
+                                      : QStringLiteral("Closing: waiting for %1 student %2\u2026")
+                                            .arg(QLocale().toString(n), QLatin1String(n == 1 ? "program" : "programs")));
 }
 
 // ---- Dialogs -------------------------------------------------------------------------------
@@ -672,7 +680,9 @@ void frmHallbrin::mnuViewReport_Click() {
     if (text.isEmpty()) {
         text = defaultReportText();
         if (!common::WriteTextFile(reportConfigPath(), text))
-            statusBar()->showMessage(QStringLiteral("Report.cfg could not be written."));
+            // The status bar's room is the Refresh's: this is told in a box of its own.
+            showMessage(QStringLiteral("Report.cfg could not be written; the report uses the default options."),
+                        QStringLiteral("Student Scores"));
     }
     const ClassOptions options = findClassOptions(text, cls->text(0));
     ReportFilter filter;

@@ -11,6 +11,7 @@
 
 #include "classpoll.h"
 #include "classserver.h"
+#include "pollstatus.h"
 #include "roster.h"
 
 class QAction;
@@ -100,6 +101,11 @@ public:
     RosterTree* tvwLesson = nullptr;
     QTreeWidget* lvwLesson = nullptr;
     QSplitter* splitter = nullptr;
+    // The status bar's lasting part: the Refresh under way, the last one's result, or what
+    // shut-down waits for.
+    PollStatusLabel* lblRefresh = nullptr;
+    // What it says in full.
+    QString statusText() const { return lblRefresh->fullText(); }
     // The last class score report shown (replaced by the next).
     QPointer<common::ReportPreview> rptStudentScores;
 
@@ -147,6 +153,7 @@ private:
     void stopPolling();
     void pollProgress(int answered, int asked);
     void pollDone(const PollReport& report);
+    void showClosing();
     // Says what a listen at start-up came to (and offers the network settings for a port in use).
     void tellListening(ListenResult result, quint16 port);
     // The Yes/No save question for the working copy holding unsaved work; false when the
@@ -169,6 +176,8 @@ private:
     bool rebuilding_ = false;
     bool shutdownStarted_ = false;
     bool mayClose_ = false;
+    // A close or Exit that stopped a poll goes on once what came is imported.
+    enum class AfterPoll { Nothing, Close, Exit } afterPoll_ = AfterPoll::Nothing;
     QSet<QString> collapsed_;   // keys of the nodes the instructor closed
 };
 

@@ -1,128 +1,36 @@
 #include "profileimport.h"
 
-#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
 #include "classdatabase.h"
+#include "common/storedtext/profilereader.h"
 #include "common/storedtext/storedtext.h"
 
 namespace classserver {
-namespace {
-
-// Reads up to 9 decimal digits at pos; false when there are none or too many.
-bool readNumber(const QString& s, int& pos, int* value) {
-    const int start = pos;
-    int v = 0;
-    while (pos < s.size() && s.at(pos).isDigit() && s.at(pos).unicode() < 128) {
-        if (pos - start >= 9) return false;
-        v = v * 10 + (s.at(pos).unicode() - '0');
-        ++pos;
-    }
-    if (pos == start) return false;
-    *value = v;
-    return true;
-}
-
-bool readLetter(const QString& s, int& pos, QChar letter) {
-    if (pos < s.size() && s.at(pos).toUpper() == letter) {
-        ++pos;
-        return true;
-    }
-    return false;
-}
-
-// "lesson" keys carry the number as the student program writes it: no sign, no leading zero.
-// The key's letters, like every profile key's, compare without regard to case.
-int lessonNumberOfKey(const QString& key) {
-    static const QString prefix = QStringLiteral("lesson");
-    if (!key.startsWith(prefix, Qt::CaseInsensitive)) return 0;
-    const QString digits = key.mid(prefix.size());
-    if (digits.isEmpty() || digits.size() > 5 || digits.at(0) == QLatin1Char('0')) return 0;
-    int pos = 0, n = 0;
-    if (!readNumber(digits, pos, &n) || pos != digits.size()) return 0;
-    return n;
-}
-
-} // namespace
-
-bool parseLessonRecord(const QString& record, LessonResult* out) {
-    int pos = 0;
-    int level = 0, average = 0, highest = 0, attempts = 0;
-    if (!readLetter(record, pos, 'L') || !readNumber(record, pos, &level)) return false;
-    if (!readLetter(record, pos, 'S') || !readNumber(record, pos, &average)) return false;
-    if (readLetter(record, pos, 'M') && !readNumber(record, pos, &highest)) return false;
-    if (readLetter(record, pos, 'Q') && !readNumber(record, pos, &attempts)) return false;
-    if (pos != record.size() || level < 1) return false;
-    out->level = level - 1;
-    out->average = average;
-    out->highest = highest;
-    out->attempts = attempts;
-    return true;
-}
-
-QVector<PlayerRecord> parseProfile(const QString& text, int lessonCount, int maxPlayers, int* skipped) {
+QVector<PlayerRecord> parseProfile(const QString& text, int lessonCount, int maxPlayers, int* skipped,
+                                   const int* endLevels) {
+    common::ProfileReading reading;
+    reading.lessonCount = lessonCount;
+    reading.endLevels = endLevels;
     QVector<PlayerRecord> players;
-    QSet<QString> seen;
-    PlayerRecord current;
     int over = 0;
-    bool inBlock = false;
-    bool named = false;
-    const QStringView all(text);
-    const QLatin1String lineEnd("\r\n");
-    qsizetype at = 0;
-    // Lines are looked at in place: a long text is never copied line by line.
-    while (at <= all.size()) {
-        qsizetype end = all.indexOf(lineEnd, at);
-        if (end < 0) end = all.size();
-        const QStringView line = all.mid(at, end - at);
-        at = end + 2;
-        // Blocks open and close as the student program's own reader sees them.
-        if (common::isBeginLine(line)) {
-            current = PlayerRecord();
-            inBlock = true;
-            named = false;
+    for (const common::ProfilePlayer& p : common::readProfilePlayers(text, reading)) {
+        // A player without a name cannot be told from another: no student is made of it.
+        if (p.name.isEmpty()) continue;
+        if (players.size() >= maxPlayers) {
+            ++over;
             continue;
         }
-        if (!inBlock) continue;
-        if (common::isEndLine(line)) {
-            if (named && !seen.contains(current.name)) {
-                if (players.size() < maxPlayers) {
-                    seen.insert(current.name);
-                    players.push_back(current);
-                } else {
-                    ++over;
-                }
-            }
-            inBlock = false;
-            continue;
-        }
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq < 0) continue;
-        const QStringView key = line.left(eq);
-        const QStringView value = line.mid(eq + 1);
-        if (common::isKey(key, "name")) {
-            if (!named && !value.isEmpty()) {
-                current.name = value.toString();
-                named = true;
-            }
-            continue;
-        }
-        // Nothing belongs to a player before its name; past the limit only the names count.
-        if (!named || players.size() >= maxPlayers) continue;
-        // The first password line is the player's, as the student program reads it.
-        if (common::isKey(key, "password")) {
-            if (current.hasPassword) continue;
-            current.hasPassword = true;
-            current.password = value.toString();
-            continue;
-        }
-        if (key.size() > 11 || value.isEmpty() || value.size() > 64) continue;
-        const int n = lessonNumberOfKey(key.toString());
-        if (n < 1 || n > lessonCount) continue;
-        LessonResult result;
-        if (parseLessonRecord(value.toString(), &result)) current.lessons.insert(n, result);
+        PlayerRecord r;
+        r.name = p.name;
+        r.hasPassword = p.hasPassword;
+        r.password = p.password;
+        for (auto it = p.lessons.cbegin(); it != p.lessons.cend(); ++it)
+            r.lessons.insert(it.key(), LessonResult{double(it->level - 1), double(it->average), double(it->completed),
+                                                    double(it->attempts)});
+        players.push_back(std::move(r));
     }
     if (skipped) *skipped = over;
     return players;
@@ -134,7 +42,9 @@ ImportResult importProfile(const QString& dbPath, const QString& plainText, cons
     const Product product = productFromText(productText);
     const int base = productBase(product);
     const int count = lessonCount(product);
-    const QVector<PlayerRecord> players = parseProfile(plainText, count, kMaxPlayersPerProfile, &result.skipped);
+    // A student program's profile is read with its own lessons' levels.
+    const QVector<PlayerRecord> players = parseProfile(plainText, count, kMaxPlayersPerProfile, &result.skipped,
+                                                       product == Product::Tonvale ? common::kLessonEndLevels : nullptr);
 
     DbConnection connection(dbPath);
     if (!connection.isOpen()) {

@@ -24,25 +24,16 @@ struct PlayerRecord {
     QMap<int, LessonResult> lessons;  // by lesson number
 };
 
-// Reads a lesson record "L" level "S" average ["M" completed] ["Q" attempts] (letters in either
-// case, decimal digits). A record that is cut, carries other characters, or gives a level below
-// 1 is refused (false) so that no made-up numbers reach the database.
-bool parseLessonRecord(const QString& record, LessonResult* out);
-
 // Players one profile may bring: a classroom computer holds far fewer, and a text of more
 // would only make one import hold the class database for long.
 inline constexpr int kMaxPlayersPerProfile = 1000;
 
-// Splits a profile text (CR LF lines) into its players, reading blocks and keys as the student
-// program does (common/storedtext: "begin", "end" and every key in any letter case; the first
-// password line counts). A player is a block from "begin" to "end" with a non-empty "name="
-// line; lines before the name, blocks without "end", lesson keys
-// other than "lesson" with a number 1..lessonCount written without leading zeros, empty values
-// (but an empty password) and malformed records are passed over. When a name comes twice, the
-// first block counts, as it is the one the student program itself reads. Players after the
-// first maxPlayers are not read; *skipped (when given) counts them.
+// The players of a profile text (CR LF lines), read as the student program reads them
+// (common::readProfilePlayers): lesson keys "lesson" and a number 1..lessonCount, levels held
+// to endLevels (none: only the lower end). Players without a name, and those after the first
+// maxPlayers, are not read; *skipped (when given) counts the latter.
 QVector<PlayerRecord> parseProfile(const QString& text, int lessonCount, int maxPlayers = kMaxPlayersPerProfile,
-                                   int* skipped = nullptr);
+                                   int* skipped = nullptr, const int* endLevels = nullptr);
 
 struct ImportResult {
     bool ok = false;        // the transaction was committed

@@ -151,12 +151,26 @@ int QtDialogs::messageBoxWithHelp(const QString& text, int style, const QString&
     return hasCancel ? AnsCancel : buttons.front().answer;
 }
 
-QString QtDialogs::openFileName(const QString& title, const QString& filter, const QString& dir, QWidget* owner) {
-    return QFileDialog::getOpenFileName(owner, title, dir, qtFilter(filter));
+namespace {
+QString runFileDialog(QFileDialog::AcceptMode mode, const QString& title, const QString& filter, const QString& dir,
+                      QWidget* owner, const QString& defaultSuffix) {
+    QFileDialog dialog(owner, title, dir, qtFilter(filter));
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(defaultSuffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+    return dialog.selectedFiles().constFirst();
+}
+} // namespace
+
+QString QtDialogs::openFileName(const QString& title, const QString& filter, const QString& dir, QWidget* owner,
+                                const QString& defaultSuffix) {
+    return runFileDialog(QFileDialog::AcceptOpen, title, filter, dir, owner, defaultSuffix);
 }
 
-QString QtDialogs::saveFileName(const QString& title, const QString& filter, const QString& dir, QWidget* owner) {
-    return QFileDialog::getSaveFileName(owner, title, dir, qtFilter(filter));
+QString QtDialogs::saveFileName(const QString& title, const QString& filter, const QString& dir, QWidget* owner,
+                                const QString& defaultSuffix) {
+    return runFileDialog(QFileDialog::AcceptSave, title, filter, dir, owner, defaultSuffix);
 }
 
 int QtDialogs::runModal(QDialog& dialog) {
@@ -192,12 +206,14 @@ QString nextFile(std::deque<QString>& files) {
 }
 } // namespace
 
-QString ScriptedDialogs::openFileName(const QString&, const QString& filter, const QString&, QWidget*) {
+QString ScriptedDialogs::openFileName(const QString&, const QString& filter, const QString&, QWidget*,
+                                      const QString&) {
     fileDialogsAsked << "open " + filter;
     return nextFile(files);
 }
 
-QString ScriptedDialogs::saveFileName(const QString&, const QString& filter, const QString&, QWidget*) {
+QString ScriptedDialogs::saveFileName(const QString&, const QString& filter, const QString&, QWidget*,
+                                      const QString&) {
     fileDialogsAsked << "save " + filter;
     return nextFile(files);
 }

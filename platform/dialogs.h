@@ -43,10 +43,12 @@ public:
         return messageBox(text, style, title, owner);
     }
     // Common file dialog; empty text when cancelled. filter uses the "Text (*.txt)|*.txt" form.
+    // A name typed without extension gets defaultSuffix ("mdb"; none when empty) before the
+    // dialog looks for it, so an open dialog finds "Monday" as Monday.mdb.
     virtual QString openFileName(const QString& title, const QString& filter, const QString& dir = QString(),
-                                 QWidget* owner = nullptr) = 0;
+                                 QWidget* owner = nullptr, const QString& defaultSuffix = QString()) = 0;
     virtual QString saveFileName(const QString& title, const QString& filter, const QString& dir = QString(),
-                                 QWidget* owner = nullptr) = 0;
+                                 QWidget* owner = nullptr, const QString& defaultSuffix = QString()) = 0;
     // Runs a window modally (owned by `owner`); returns the dialog's result code.
     virtual int runModal(QDialog& dialog) = 0;
 
@@ -69,8 +71,10 @@ public:
     int messageBox(const QString& text, int style, const QString& title, QWidget* owner) override;
     int messageBoxWithHelp(const QString& text, int style, const QString& title, QWidget* owner,
                            const std::function<void()>& onHelp) override;
-    QString openFileName(const QString& title, const QString& filter, const QString& dir, QWidget* owner) override;
-    QString saveFileName(const QString& title, const QString& filter, const QString& dir, QWidget* owner) override;
+    QString openFileName(const QString& title, const QString& filter, const QString& dir, QWidget* owner,
+                         const QString& defaultSuffix) override;
+    QString saveFileName(const QString& title, const QString& filter, const QString& dir, QWidget* owner,
+                         const QString& defaultSuffix) override;
     int runModal(QDialog& dialog) override;
 };
 
@@ -82,8 +86,10 @@ public:
     int messageBox(const QString& text, int style, const QString& title, QWidget* owner) override;
     int messageBoxWithHelp(const QString& text, int style, const QString& title, QWidget* owner,
                            const std::function<void()>& onHelp) override;
-    QString openFileName(const QString& title, const QString& filter, const QString& dir, QWidget* owner) override;
-    QString saveFileName(const QString& title, const QString& filter, const QString& dir, QWidget* owner) override;
+    QString openFileName(const QString& title, const QString& filter, const QString& dir, QWidget* owner,
+                         const QString& defaultSuffix) override;
+    QString saveFileName(const QString& title, const QString& filter, const QString& dir, QWidget* owner,
+                         const QString& defaultSuffix) override;
     int runModal(QDialog& dialog) override;
 
     std::deque<int> answers;          // message box answers; empty: the style's first button

@@ -34,8 +34,9 @@ void raiseTimingPriority() {
 // queued when the timer goes finds it stopped and is dropped.
 class ThreadMetronomeTimer : public MetronomeTimer {
 public:
-    ThreadMetronomeTimer(QObject* receiver, AtTick atTick, Deliver deliver)
-        : receiver_(receiver), atTick_(std::move(atTick)), shared_(std::make_shared<Shared>()) {
+    ThreadMetronomeTimer(QObject* receiver, AtTick atTick, Deliver deliver, Prepare prepare)
+        : receiver_(receiver), atTick_(std::move(atTick)), prepare_(std::move(prepare)),
+          shared_(std::make_shared<Shared>()) {
         shared_->deliver = std::move(deliver);
     }
     ~ThreadMetronomeTimer() override {
@@ -53,7 +54,8 @@ public:
         std::lock_guard<std::mutex> lock(shared_->mutex);
         interval_ = qMax(1, intervalMs);
         if (running_) return;
-        anchorLocked();
+        // The grid starts on the timing thread, once it is ready.
+        ready_ = false;
         running_ = true;
         ++shared_->generation;
         if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
@@ -62,7 +64,7 @@ public:
     void setInterval(int intervalMs) override {
         std::lock_guard<std::mutex> lock(shared_->mutex);
         interval_ = qMax(1, intervalMs);
-        if (running_) anchorLocked();
+        if (running_ && ready_) anchorLocked();
         wake_.notify_all();
     }
     void stop() override {
@@ -100,6 +102,17 @@ private:
             if (!running_) {
                 wake_.wait(lock, [this] { return quit_ || running_; });
                 continue;
+            }
+            if (!ready_) {
+                // Made ready outside the lock: a stop or a new start meanwhile makes it start
+                // again (the second time costs nothing).
+                const quint64 generation = shared_->generation;
+                lock.unlock();
+                if (prepare_) prepare_();
+                lock.lock();
+                if (shared_->generation != generation) continue;
+                ready_ = true;
+                anchorLocked();
             }
             const quint64 grid = grid_;
             const qint64 due = anchor_ + (index_ + 1) * qint64(interval_);
@@ -146,11 +159,13 @@ private:
 
     QObject* receiver_;   // owns the timer, so it outlives the thread
     AtTick atTick_;
+    Prepare prepare_;
     std::shared_ptr<Shared> shared_;
     std::condition_variable wake_;
     std::thread thread_;
     bool quit_ = false;
     bool running_ = false;
+    bool ready_ = false;   // prepared, the grid anchored
     int interval_ = 250;
     qint64 anchor_ = 0;
     qint64 index_ = 0;
@@ -161,8 +176,9 @@ private:
 // Ticks when the test's clock is advanced, on the test's thread.
 class VirtualMetronomeTimer : public MetronomeTimer {
 public:
-    VirtualMetronomeTimer(VirtualTicks& hub, QObject* receiver, AtTick atTick, Deliver deliver)
-        : hub_(&hub), receiver_(receiver), atTick_(std::move(atTick)), deliver_(std::move(deliver)) {
+    VirtualMetronomeTimer(VirtualTicks& hub, QObject* receiver, AtTick atTick, Deliver deliver, Prepare prepare)
+        : hub_(&hub), receiver_(receiver), atTick_(std::move(atTick)), deliver_(std::move(deliver)),
+          prepare_(std::move(prepare)) {
         hub_->timers_.push_back(this);
     }
     ~VirtualMetronomeTimer() override {
@@ -172,6 +188,7 @@ public:
     void start(int intervalMs) override {
         interval_ = qMax(1, intervalMs);
         if (running_) return;
+        if (prepare_) prepare_();
         anchor();
         running_ = true;
     }
@@ -203,15 +220,19 @@ private:
     QPointer<QObject> receiver_;
     AtTick atTick_;
     Deliver deliver_;
+    Prepare prepare_;
     bool running_ = false;
     int interval_ = 250;
     qint64 anchor_ = 0;
     qint64 index_ = 0;
 };
 
-std::unique_ptr<MetronomeTimer> MetronomeTimer::create(QObject* receiver, AtTick atTick, Deliver deliver) {
-    if (g_virtual) return std::make_unique<VirtualMetronomeTimer>(*g_virtual, receiver, std::move(atTick), std::move(deliver));
-    return std::make_unique<ThreadMetronomeTimer>(receiver, std::move(atTick), std::move(deliver));
+std::unique_ptr<MetronomeTimer> MetronomeTimer::create(QObject* receiver, AtTick atTick, Deliver deliver,
+                                                       Prepare prepare) {
+    if (g_virtual)
+        return std::make_unique<VirtualMetronomeTimer>(*g_virtual, receiver, std::move(atTick), std::move(deliver),
+                                                       std::move(prepare));
+    return std::make_unique<ThreadMetronomeTimer>(receiver, std::move(atTick), std::move(deliver), std::move(prepare));
 }
 
 VirtualTicks::VirtualTicks(VirtualClock& clock) : clock_(clock) { g_virtual = this; }

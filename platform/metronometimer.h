@@ -7,6 +7,9 @@
 //           timer at this tick;
 //   deliver on the receiver's thread with the same tick (stamp, index, what atTick handed on),
 //           where the window's tick logic runs: lamp, beat measurement, timed commit.
+// A timer started from rest may first get ready on the timing side (prepare: the click's sound
+// loaded, which takes a synthesizer a moment the first time); its grid starts once that is
+// done, so the first tick is as far from the grid's start as every other from the one before.
 // create() gives the program's timers: a timing thread that sleeps to each absolute time. While
 // a test holds a VirtualTicks, create() gives timers that tick only when the test advances its
 // VirtualClock, both halves at once on the test's thread, in time order across all timers.
@@ -33,12 +36,16 @@ class MetronomeTimer {
 public:
     using AtTick = std::function<bool(MetronomeTick& tick)>;
     using Deliver = std::function<void(const MetronomeTick& tick)>;
+    using Prepare = std::function<void()>;
 
     // deliver runs on `receiver`'s thread; the receiver owns the timer (it must outlive it).
-    static std::unique_ptr<MetronomeTimer> create(QObject* receiver, AtTick atTick, Deliver deliver);
+    // prepare (may be empty) runs on the timing side at each start from rest, before the grid.
+    static std::unique_ptr<MetronomeTimer> create(QObject* receiver, AtTick atTick, Deliver deliver,
+                                                  Prepare prepare = Prepare());
     virtual ~MetronomeTimer() = default;
 
-    // Starts ticking every intervalMs from now; a running timer keeps its grid.
+    // Starts ticking every intervalMs from now (from the end of prepare); a running timer keeps
+    // its grid.
     virtual void start(int intervalMs) = 0;
     // Changes the interval; a running timer starts a new grid from now.
     virtual void setInterval(int intervalMs) = 0;

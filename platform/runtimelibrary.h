@@ -39,6 +39,10 @@ R nothing() {
 // every function, once, and is false when the library or one of its functions is missing (an
 // older library stays open, unused); and each function of the list, which calls the loader
 // first and does nothing (returns zero) while it is false. Once in a source file, at file scope.
+// A file that writes some forwarders itself (a test seam in front of them) uses the two halves:
+//   TONVALE_RUNTIME_LOADER(ALL, loader, names...)   the loader, and runtimeFunctions(): the
+//                                                   functions of ALL (nullptr while missing)
+//   TONVALE_RUNTIME_FORWARDERS(PLAIN)               forwarders for the others
 #define TONVALE_RUNTIME_POINTER(ret, name, params, args) ret(*name) params = nullptr;
 #define TONVALE_RUNTIME_FIND(ret, name, params, args) all = ::platform::findFunction(lib, found.name, #name) && all;
 #define TONVALE_RUNTIME_FORWARD(ret, name, params, args)                                       \
@@ -46,7 +50,7 @@ R nothing() {
         const RuntimeFunctions* functions = runtimeFunctions();                                \
         return functions ? functions->name args : ::platform::nothing<ret>();                  \
     }
-#define TONVALE_RUNTIME_FUNCTIONS(LIST, loader, ...)                                           \
+#define TONVALE_RUNTIME_LOADER(LIST, loader, ...)                                              \
     namespace {                                                                                \
     struct RuntimeFunctions {                                                                  \
         LIST(TONVALE_RUNTIME_POINTER)                                                          \
@@ -66,7 +70,11 @@ R nothing() {
     }                                                                                          \
     namespace platform {                                                                       \
     bool loader() { return runtimeFunctions() != nullptr; }                                    \
-    }                                                                                          \
+    }
+#define TONVALE_RUNTIME_FORWARDERS(LIST)                                                       \
     extern "C" {                                                                               \
     LIST(TONVALE_RUNTIME_FORWARD)                                                              \
     }
+#define TONVALE_RUNTIME_FUNCTIONS(LIST, loader, ...)                                           \
+    TONVALE_RUNTIME_LOADER(LIST, loader, __VA_ARGS__)                                          \
+    TONVALE_RUNTIME_FORWARDERS(LIST)

@@ -384,7 +384,7 @@ void BM_RefreshWithFrozenComputers(benchmark::State& state) {
     ::kill(pid_t(asleep.processId()), SIGCONT);
     state.counters["programs"] = report.asked;
     state.counters["answered"] = report.answered;
-    state.counters["silent"] = report.silent.size();
+    state.counters["silent"] = report.missing.size();
     state.counters["players_imported"] = report.players;
     server.beginShutdown();
     runUntil([&] { return server.clientCount() == 0; });

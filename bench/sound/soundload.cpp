@@ -3,11 +3,14 @@
 // port, the lessons' question playback and the drum pad) plays into the PulseAudio server
 // named by PULSE_SERVER, and what its sink plays is recorded from the monitor source.
 //
+//   count-in lesson 7 opened on a fresh program (the drum kit not yet loaded): the metronome's
+//            clicks as the sink played them, the first from the lesson's start, then the
+//            intervals between them (target: every one a whole beat, 1000 ms, within 5 ms);
 //   gaps     a lesson 2 question (the key-setting arpeggio, then the melody: about 10 s) on
-//            an idle machine and with every core loaded (one busy thread per hardware thread,
-//            in this process): runs of silence (1 ms or more of zero samples) inside what
-//            should be continuous sound, from its first sample to its last loud one
-//            (target 0);
+//            an idle machine, then 10 times with the machine loaded three times over (three
+//            busy threads per hardware thread, in this process): runs of silence (1 ms or
+//            more of zero samples) inside what should be continuous sound, from its first
+//            sample to its last loud one (target 0 in every play);
 //   taps     from a press of the drum pad to its sound on the monitor, for a tap after a
 //            silence (the output paused) and for taps while it sounds: p50 and max in ms
 //            (target under 20). The monitor hands on sound a little after the sink plays
@@ -85,16 +88,34 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         for (size_t f = from; f < samples_.size() / 2; ++f) {
             if (std::abs(samples_[2 * f]) < level && std::abs(samples_[2 * f + 1]) < level) continue;
-            const auto block = std::upper_bound(arrivals_.begin(), arrivals_.end(), f,
-                                                [](size_t frame, const auto& a) { return frame < a.first; });
-            if (block == arrivals_.end()) return false;
-            *at = block->second - std::chrono::microseconds(qint64(block->first - f) * 1000000 / Rate);
-            return true;
+            return playedAt(f, at);
         }
         return false;
     }
+    // The frames from `from` on where a sound louder than `level` begins, at least `apartMs`
+    // after the last one: on the sink's own sample clock, as heard.
+    std::vector<size_t> onsets(size_t from, int level, int apartMs) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::vector<size_t> out;
+        for (size_t f = from; f < samples_.size() / 2; ++f) {
+            if (std::abs(samples_[2 * f]) < level && std::abs(samples_[2 * f + 1]) < level) continue;
+            if (out.empty() || f - out.back() >= size_t(apartMs) * Rate / 1000) out.push_back(f);
+        }
+        return out;
+    }
+    bool frameAt(size_t frame, SteadyClock::time_point* at) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return playedAt(frame, at);
+    }
 
 private:
+    bool playedAt(size_t f, SteadyClock::time_point* at) const {
+        const auto block = std::upper_bound(arrivals_.begin(), arrivals_.end(), f,
+                                            [](size_t frame, const auto& a) { return frame < a.first; });
+        if (block == arrivals_.end()) return false;
+        *at = block->second - std::chrono::microseconds(qint64(block->first - f) * 1000000 / Rate);
+        return true;
+    }
     void run() {
         std::vector<qint16> block(BlockFrames * 2);
         while (!quit_) {
@@ -150,11 +171,11 @@ Gaps countGaps(const std::vector<qint16>& s) {
     return g;
 }
 
-// One busy thread per hardware thread while it lives.
+// `perCore` busy threads per hardware thread while it lives.
 class Load {
 public:
-    Load() {
-        const unsigned n = std::max(1u, std::thread::hardware_concurrency());
+    explicit Load(unsigned perCore) {
+        const unsigned n = perCore * std::max(1u, std::thread::hardware_concurrency());
         for (unsigned i = 0; i < n; ++i)
             threads_.emplace_back([this] {
                 volatile unsigned long x = 0;
@@ -220,6 +241,31 @@ Taps tap(played::FrmDrum& drum, Monitor& monitor, int count, int gapMs, platform
     return t;
 }
 
+// Lesson 7 opened: the clicks of its drum window's metronome over `ms`, as heard.
+void countIn(shell::FrmTonvale& frm, Monitor& monitor, int ms) {
+    const size_t from = monitor.frames();
+    const auto start = SteadyClock::now();
+    frm.SelectFrame(7);
+    waitMs(ms);
+    const std::vector<size_t> clicks = monitor.onsets(from, 2000, 300);
+    SteadyClock::time_point first;
+    if (clicks.empty() || !monitor.frameAt(clicks[0], &first)) {
+        std::printf("count-in: no click heard\n");
+        return;
+    }
+    std::printf("count-in, lesson 7 on a fresh program: first click %.0f ms after the lesson's start; intervals",
+                std::chrono::duration<double, std::milli>(first - start).count());
+    double worst = 0;
+    for (size_t i = 1; i < clicks.size(); ++i) {
+        const double interval = 1000.0 * double(clicks[i] - clicks[i - 1]) / Rate;
+        worst = std::max(worst, std::abs(interval - 1000));
+        std::printf(" %.1f", interval);
+    }
+    std::printf(" ms (furthest from a beat: %.1f ms)\n", worst);
+    frm.SelectFrame(0);
+    QApplication::processEvents();
+}
+
 void printTaps(const char* what, const Taps& t) {
     if (t.ms.empty()) {
         std::printf("taps %s: none heard\n", what);
@@ -258,18 +304,33 @@ int main(int argc, char** argv) {
         frm->menus()->item("mnuPracticeMode")->setChecked(true);
         tonvale::PlayerSession::instance().PlayerName = "Ann";
 
+        countIn(*frm, monitor, 5000);
+        platform::PulseOutput* out = sound.engine().pulseOutput();
+        std::printf("sound thread: %s\n", !out ? "no PulseAudio output"
+                                          : out->realtime() ? "real-time scheduling granted"
+                                                            : "ordinary scheduling (real time not granted)");
+
         const Gaps idle = playQuestion(*frm, monitor);
         std::printf("gaps, idle machine: %d in a %.1f s question (longest %.1f ms)\n", idle.count,
                     idle.soundMs / 1000, idle.longestMs);
-        Gaps loaded;
+        constexpr int Plays = 10;
+        int gaps = 0, playsWithGaps = 0;
+        double longest = 0, soundMs = 0;
         size_t threads = 0;
         {
-            Load load;
+            Load load(3);
             threads = load.size();
-            loaded = playQuestion(*frm, monitor);
+            for (int i = 0; i < Plays; ++i) {
+                const Gaps g = playQuestion(*frm, monitor);
+                gaps += g.count;
+                playsWithGaps += g.count > 0;
+                longest = std::max(longest, g.longestMs);
+                soundMs = std::max(soundMs, g.soundMs);
+            }
         }
-        std::printf("gaps, %zu busy threads: %d in a %.1f s question (longest %.1f ms)\n", threads, loaded.count,
-                    loaded.soundMs / 1000, loaded.longestMs);
+        std::printf("gaps, %zu busy threads (3 per hardware thread): %d in %d plays of a %.1f s question, "
+                    "%d plays with a gap (longest %.1f ms)\n",
+                    threads, gaps, Plays, soundMs / 1000, playsWithGaps, longest);
 
         frm->SelectFrame(0);
         frm->paletteWindows().toggle("mnuDrum");

@@ -2,8 +2,9 @@
 # The program's sound through a sound server, as a student hears it: a private PulseAudio
 # server with a null sink (scripts/silent-sound.sh), which takes sound at the pace of a real
 # card, and its monitor recorded.
-#   1. bench_sound_load: gaps in a lesson 2 question on an idle and on a fully loaded machine,
-#      press-to-sound of the drum pad (see soundload.cpp);
+#   1. bench_sound_load: lesson 7's count-in as heard, gaps in a lesson 2 question on an idle
+#      machine and in 10 plays with three busy threads per hardware thread, press-to-sound of
+#      the drum pad (see soundload.cpp);
 #   2. the idle share: the built Tonvale started on a private Xvfb server with a fresh home,
 #      the splash and the player boxes dismissed with the keyboard (xdotool), then its CPU
 #      time and the sound server's over IDLE seconds at the lesson list (target under 2% of a

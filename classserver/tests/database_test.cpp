@@ -132,6 +132,33 @@ TEST(ClassDatabase, AKeptCopyIsNamedByTheTimeItWasKeptAndNeverReplaced) {
                                   "default-2026-12-11-0915-3.mdb.bak"}));
 }
 
+namespace {
+// Another file takes the name a keep has chosen, once, just before the copy is moved there.
+void databaseTestTakeTheChosenName(const QString& chosen) {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    QFile f(chosen);
+    if (f.open(QIODevice::WriteOnly)) f.write("someone else's");
+}
+} // namespace
+
+TEST(ClassDatabase, AKeptCopyNeverReplacesAFileThatTakesItsNameMeanwhile) {
+    QTemporaryDir dir;
+    const QString working = dir.path() + "/default.mdb";
+    ASSERT_TRUE(makeWorkingCopy(templatePath(), working));
+    ASSERT_TRUE(addStudent(working, "Ann", "LAB1", 11) > 0);
+    const QDateTime at(QDate(2026, 12, 11), QTime(14, 30));
+    const KeepProbe before = setKeepProbe(&databaseTestTakeTheChosenName);
+    QString warning;
+    const QString kept = keepWorkingCopy(working, templatePath(), &warning, at);
+    setKeepProbe(before);
+    EXPECT_TRUE(warning.isEmpty()) << warning.toStdString();
+    EXPECT_EQ(readAll(dir.path() + "/default-2026-12-11-1430.mdb.bak"), QByteArray("someone else's"));
+    EXPECT_EQ(QFileInfo(kept).fileName(), "default-2026-12-11-1430-2.mdb.bak");
+    EXPECT_EQ(scalar(kept, "SELECT StudentName FROM Student").toString(), "Ann");
+}
+
 TEST(ClassDatabase, MissingTemplateIsReportedAndLeavesTheWorkingCopy) {
     QTemporaryDir dir;
     const QString working = dir.path() + "/default.mdb";

@@ -1,6 +1,11 @@
 // The class database as a document: New, Open, Save, Save As, Exit and the close, against the
 // instructor's answers.
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include "fakeclient.h"
 #include "windowfixture.h"
@@ -178,7 +183,7 @@ TEST_F(Documents, CommandsThatChangeTheDocumentWaitForARunningPoll) {
     EXPECT_EQ(dialogs.files.size(), 1u);
     EXPECT_TRUE(dialogs.shown.isEmpty());
     EXPECT_EQ(w.DatabasePath, data.path() + "/default.mdb");
-    w.poll().abort();
+    w.poll().stop(StopReason::Shutdown);
 }
 
 TEST_F(Documents, NewWithoutATemplateSaysSoAndKeepsTheDocument) {
@@ -196,4 +201,61 @@ TEST_F(Documents, NewWithoutATemplateSaysSoAndKeepsTheDocument) {
     EXPECT_TRUE(dialogs.shown[0].text.contains("missing"));
     EXPECT_FALSE(w.isPolling());
     EXPECT_EQ(count(w.DatabasePath, "Student"), 1);
+}
+
+namespace {
+// Types a name into the file dialog once it shows and presses Open; a message box the dialog
+// raises (such as "File not found") is closed and the dialog then cancelled.
+class DocumentsTypeIntoFileDialog : public QObject {
+public:
+    explicit DocumentsTypeIntoFileDialog(QString typed) : typed_(std::move(typed)) { qApp->installEventFilter(this); }
+    ~DocumentsTypeIntoFileDialog() override { qApp->removeEventFilter(this); }
+    QStringList filters;
+    bool refused = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Show) return false;
+        if (auto* box = qobject_cast<QMessageBox*>(watched)) {
+            refused = true;
+            QTimer::singleShot(0, box, [box] {
+                auto* dialog = qobject_cast<QFileDialog*>(box->parentWidget());
+                box->reject();
+                if (dialog) QTimer::singleShot(0, dialog, &QFileDialog::reject);
+            });
+        } else if (auto* dialog = qobject_cast<QFileDialog*>(watched)) {
+            filters = dialog->nameFilters();
+            QTimer::singleShot(0, dialog, [this, dialog] {
+                if (auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit")) edit->setText(typed_);
+                QMetaObject::invokeMethod(dialog, "accept");
+            });
+        }
+        return false;
+    }
+
+private:
+    QString typed_;
+};
+} // namespace
+
+// The real open dialog: a name typed without extension opens the .mdb of that name, and kept
+// work can be listed beside the class databases.
+TEST_F(Documents, OpenFindsANameTypedWithoutItsExtension) {
+    QTemporaryDir share;
+    ASSERT_TRUE(putTemplate(share.path()));
+    const QString monday = target.path() + "/Monday.mdb";
+    ASSERT_TRUE(makeWorkingCopy(templatePath(), monday));
+    platform::QtDialogs real;
+    platform::DialogsOverride guard(&real);
+    frmHallbrin w(scratchOptions(data.path(), share.path()));
+    w.server().setHostNameLookup({});
+    w.Form_Load();
+    DocumentsTypeIntoFileDialog typing(target.path() + "/Monday");
+    w.mnuFileOpen_Click();
+    EXPECT_FALSE(typing.refused);
+    EXPECT_EQ(w.DatabasePath, monday);
+    ASSERT_EQ(typing.filters.size(), 2);
+    EXPECT_TRUE(typing.filters[0].contains("*.mdb)"));
+    EXPECT_TRUE(typing.filters[1].contains("*.mdb.bak")) << typing.filters[1].toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !w.isPolling(); }));
 }

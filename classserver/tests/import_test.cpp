@@ -5,6 +5,10 @@
 #include <QSqlQuery>
 
 #include "classserver/profileimport.h"
+#include "common/storedtext/profilereader.h"
+#include "student/lessons/lessonlist.h"
+#include "student/profile/playersession.h"
+#include "student/profile/profilestore.h"
 #include "common/storedtext/storedtext.h"
 #include "student/profile/profilestore.h"
 #include "testsupport.h"
@@ -27,27 +31,98 @@ QStringList students(const QString& db) {
 }
 } // namespace
 
-TEST(ImportLessonRecord, ReadsWhatTheStudentProgramWrites) {
-    LessonResult r;
-    ASSERT_TRUE(parseLessonRecord("L3S80M5Q2", &r));
-    EXPECT_EQ(r.level, 2);
-    EXPECT_EQ(r.average, 80);
-    EXPECT_EQ(r.highest, 5);
-    EXPECT_EQ(r.attempts, 2);
-    ASSERT_TRUE(parseLessonRecord("L1S50", &r));  // no M, no Q
-    EXPECT_EQ(r.level, 0);
-    EXPECT_EQ(r.highest, 0);
-    EXPECT_EQ(r.attempts, 0);
-    ASSERT_TRUE(parseLessonRecord("l2s7m1q9", &r));
-    EXPECT_EQ(r.attempts, 9);
+// Lesson records as the student program shows them, which is how the class server stores them.
+TEST(ProfileReaderLessonRecord, ReadsEveryRecordAsTheStudentProgramShowsIt) {
+    const struct { const char* record; int endLevel; common::LessonFigures want; } cases[] = {
+        {"L3S80M5Q2", 11, {3, 80, 5, 2}},
+        {"L1S50", 11, {2, 50, 0, 0}},          // no M, no Q; level 1 is below the first
+        {"l2s7m1q9", 11, {2, 7, 1, 9}},
+        {"L0S50M1Q3", 11, {2, 50, 1, 3}},      // out of range: the first level, the rest as written
+        {"L3S60M2Q2 ", 14, {3, 60, 2, 2}},     // a trailing blank
+        {"L12S60M2Q2", 11, {2, 60, 2, 2}},     // past the lesson's last level
+        {"L12S60M2Q2", 0, {12, 60, 2, 2}},     // no last level known
+        {"L3 S80", 11, {3, 80, 0, 0}},
+        {"", 11, {2, 0, 0, 0}},
+        {"L3S-80M5Q2x", 11, {3, -80, 5, 2}},
+    };
+    for (const auto& c : cases) {
+        const common::LessonFigures f = common::readLessonRecord(QString::fromUtf8(c.record), c.endLevel);
+        EXPECT_EQ(f.level, c.want.level) << c.record;
+        EXPECT_EQ(f.average, c.want.average) << c.record;
+        EXPECT_EQ(f.completed, c.want.completed) << c.record;
+        EXPECT_EQ(f.attempts, c.want.attempts) << c.record;
+    }
 }
 
-TEST(ImportLessonRecord, RefusesMalformedRecords) {
-    for (const char* bad : {"", "L", "L0", "LxS", "L3", "L3S", "L3S80M", "L3S80M5Q", "L3S80Q2M5", "L-1S5",
-                            "L3S-80", "L3S80M5Q2x", " L3S80", "L3 S80", "L9999999999S1", "S80L3", "L3S8.5",
-                            "L\u0663S1"}) {
-        LessonResult r;
-        EXPECT_FALSE(parseLessonRecord(QString::fromUtf8(bad), &r)) << bad;
+// Odd profiles read once through each program's own path: the student program's player list
+// and lesson list, and the class server's import. Both find the same players, passwords and
+// figures.
+TEST(ProfileReaderBothPrograms, OddProfilesReadAlikeInTonvaleAndHallbrin) {
+    const struct { const char* what; QStringList lines; } cases[] = {
+        {"as written", {"begin", "name=Ann", "password=a", "upper=89", "lesson3=L3S80M5Q2", "end"}},
+        {"level 0", {"begin", "name=Ann", "password=a", "lesson1=L0S50M1Q3", "end"}},
+        {"trailing blank", {"begin", "name=Ann", "password=a", "lesson5=L3S60M2Q2 ", "end"}},
+        {"password before the name", {"begin", "password=early", "name=Pia", "lesson2=L4S70M3Q1", "end"}},
+        {"letter case", {"BEGIN", "Name=Ann", "PASSWORD=Pw", "LESSON4=l5s90m7q3", "End"}},
+        {"blank lines", {"begin", "", "name=Ann", "   ", "password=a", "lesson6=L4S10M1Q1", "end"}},
+        {"missing password", {"begin", "name=Ann", "lesson7=L3S20M1Q1", "end"}},
+        {"repeated keys", {"begin", "name=Ann", "password=first", "password=second", "lesson3=L3S10M1Q1",
+                           "lesson3=L4S20M2Q2", "name=Other", "end"}},
+        {"repeated player", {"begin", "name=Ann", "password=a", "lesson1=L3S10M1Q1", "end", "begin", "name=Ann",
+                             "password=b", "lesson1=L5S50M5Q5", "end"}},
+        {"out-of-range levels", {"begin", "name=Ann", "password=a", "lesson1=L12S1M1Q1", "lesson6=L7S1M1Q1",
+                                 "lesson2=L-3S1M1Q1", "end"}},
+        {"lines before the name", {"lesson1=L5S5M5Q5", "password=stray", "begin", "lesson2=L3S30M3Q3", "name=Bo",
+                                   "end"}},
+        {"odd keys", {"begin", "name=Ann", "lesson01=L3S1M1Q1", "lesson8=L3S1M1Q1", "lesson=L3S1M1Q1",
+                      "lessonx=L3S1M1Q1", "lesson3=L3S33M3Q3", "end"}},
+        {"no end", {"begin", "name=Ann", "password=a", "end", "begin", "name=Cut", "password=c"}},
+        {"no name", {"begin", "password=x", "lesson1=L3S1M1Q1", "end", "begin", "name=Ann", "end"}},
+        {"several players", {"begin", "name=Ann", "password=a", "lesson1=L2S5M1Q1", "end", "begin", "name=ann",
+                             "password=b", "lesson1=L4S6M2Q2", "end"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString text = lines(c.lines);
+        // Tonvale: the player list, then each player's lesson list.
+        QTemporaryDir folder;
+        const QString profile = folder.path() + "/Tonvale.txt";
+        ASSERT_TRUE(common::SaveStoredText(profile, text));
+        QStringList tonvale;
+        for (const tonvale::PlayerEntry& p : tonvale::ProfileStore::scanPlayers(text)) {
+            tonvale::PlayerSession session;
+            session.PlayerName = p.name;
+            lessons::LessonList list;
+            qint16 level = 0;
+            list.setup(session, profile, level);
+            QString line = p.name + "|" + (p.hasPassword ? p.password : "NULL");
+            for (int l = 1; l <= 7; ++l) {
+                if (session.LessonProgress[4][l] == "0" && session.AverageScore[l] == 100 && session.CompletedLevel[l] == 0)
+                    continue;  // no record: nothing to compare
+                line += QString("|%1:%2,%3,%4,%5").arg(l).arg(session.LessonProgress[1][l]).arg(session.AverageScore[l])
+                            .arg(session.CompletedLevel[l]).arg(session.AttemptCount[l]);
+            }
+            tonvale << line;
+        }
+        // Hallbrin: the import, read back from the database.
+        ScratchDb db;
+        const ImportResult r = importProfile(db.path, text, "PC1", kTonvale);
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        QStringList hallbrin;
+        for (const QString& student : rows(db.path, "SELECT StudentID, StudentName, Password FROM Student ORDER BY StudentID")) {
+            const QStringList f = student.split('|');
+            QString line = f[1] + "|" + f[2];
+            for (const QString& l : rows(db.path, "SELECT LessonNumber, LLevel, Average, HighestLevel, Attempts FROM Lesson "
+                                                  "WHERE StudentID = ? AND NOT (Average = 0 AND HighestLevel = 0 AND "
+                                                  "Attempts = 0 AND LLevel = 0) ORDER BY LessonNumber",
+                                         {f[0].toLongLong()})) {
+                const QStringList v = l.split('|');
+                line += QString("|%1:%2,%3,%4,%5").arg(v[0], v[1], v[2], v[3], v[4]);
+            }
+            hallbrin << line;
+        }
+        EXPECT_EQ(hallbrin, tonvale);
+        EXPECT_FALSE(tonvale.isEmpty());
     }
 }
 
@@ -127,18 +202,20 @@ TEST(ClassImport, NamesAreDataNeverSql) {
 // them may add a wrong row or change a stored value.
 TEST(ClassImport, BadInputsImportNothingWrong) {
     const QString annBlock = block("Ann", "pw", {"lesson3=L3S80M5Q2"});
-    const struct { const char* what; QString text; QStringList studentsAfter; } cases[] = {
+    // ann3: Ann's lesson 3 afterwards. A record the student program reads in its own way is
+    // stored as it shows it (the first level, the numbers it finds).
+    const struct { const char* what; QString text; QStringList studentsAfter; QString ann3 = "2|80|5|2"; } cases[] = {
         {"lesson0", block("Ann", "pw", {"lesson0=L9S9M9Q9"}), {"Ann|PC1|11|pw"}},
         {"lesson70000", block("Ann", "pw", {"lesson70000=L9S9M9Q9"}), {"Ann|PC1|11|pw"}},
         {"lesson8 of 7", block("Ann", "pw", {"lesson8=L9S9M9Q9"}), {"Ann|PC1|11|pw"}},
         {"leading zero", block("Ann", "pw", {"lesson03=L9S9M9Q9"}), {"Ann|PC1|11|pw"}},
         {"signed number", block("Ann", "pw", {"lesson+3=L9S9M9Q9"}), {"Ann|PC1|11|pw"}},
-        {"record L", block("Ann", "pw", {"lesson3=L"}), {"Ann|PC1|11|pw"}},
-        {"record L0", block("Ann", "pw", {"lesson3=L0"}), {"Ann|PC1|11|pw"}},
-        {"record LxS", block("Ann", "pw", {"lesson3=LxS"}), {"Ann|PC1|11|pw"}},
-        {"empty record", block("Ann", "pw", {"lesson3="}), {"Ann|PC1|11|pw"}},
-        {"password before name", lines({"begin", "password=evil", "lesson3=L9S9M9Q9", "name=Ann", "end"}),
-         {"Ann|PC1|11|pw"}},
+        {"record L", block("Ann", "pw", {"lesson3=L"}), {"Ann|PC1|11|pw"}, "1|0|0|0"},
+        {"record L0", block("Ann", "pw", {"lesson3=L0"}), {"Ann|PC1|11|pw"}, "1|0|0|0"},
+        {"record LxS", block("Ann", "pw", {"lesson3=LxS"}), {"Ann|PC1|11|pw"}, "1|0|0|0"},
+        {"empty record", block("Ann", "pw", {"lesson3="}), {"Ann|PC1|11|pw"}, "1|0|0|0"},
+        {"password before name", lines({"begin", "password=early", "lesson3=L9S9M9Q9", "name=Ann", "end"}),
+         {"Ann|PC1|11|early"}, "8|9|9|9"},
         {"duplicate player", block("Ann", "pw") + block("Ann", "other", {"lesson3=L9S9M9Q9"}),
          {"Ann|PC1|11|pw"}},
         {"no end", lines({"begin", "name=Eve", "password=e", "lesson3=L9S9M9Q9"}), {"Ann|PC1|11|pw"}},
@@ -156,7 +233,7 @@ TEST(ClassImport, BadInputsImportNothingWrong) {
         const ImportResult r = importProfile(db.path, t.text, "PC1", kTonvale);
         EXPECT_TRUE(r.ok) << t.what;
         EXPECT_EQ(students(db.path), t.studentsAfter) << t.what;
-        EXPECT_EQ(lessonRow(db.path, "Ann", 3), QStringList({"2|80|5|2"})) << t.what;
+        EXPECT_EQ(lessonRow(db.path, "Ann", 3), QStringList({t.ann3})) << t.what;
         EXPECT_EQ(count(db.path, "Lesson"), 7 * t.studentsAfter.size()) << t.what;
         EXPECT_EQ(scalar(db.path, "SELECT COUNT(*) FROM Lesson WHERE LessonNumber < 1 OR LessonNumber > 7").toInt(), 0)
             << t.what;

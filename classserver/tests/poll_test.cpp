@@ -39,6 +39,8 @@ class ClassPollLoopback : public ::testing::Test {
 protected:
     void SetUp() override {
         server.setRequestTimeoutMs(1000);
+        // Programs are known by their addresses unless a test names the host.
+        server.setHostNameLookup({});
         ASSERT_EQ(server.listen(0, QHostAddress::LocalHost), ListenResult::Listening);
     }
     Student& addStudent(const QString& computer, const QString& profile) {
@@ -96,11 +98,22 @@ TEST_F(ClassPollLoopback, APollOfSeveralClientsImportsExactlyTheirPlayers) {
     EXPECT_EQ(count(db.path, "Lesson"), 21);
 }
 
+QStringList missingNames(const PollReport& r) {
+    QStringList out;
+    for (const PollReport::Missing& m : r.missing) out << m.name;
+    return out;
+}
+
 // A room of 30 as a teacher meets it: three programs frozen (they never answer), one too slow
 // to name its product, the others answering in the reverse order of their slots. The silent
 // ones cost the poll one deadline together, not one each; the rows come out in slot order.
+// The promise is counted in deadlines: a question asked only after another's deadline ran out
+// would make two in series. The deadline is short so the test is quick; the elapsed time,
+// measured in deadlines, only bounds a hang (a machine loaded several times over spends more
+// of it on the 27 answers and imports, never a second deadline).
 TEST_F(ClassPollLoopback, AThirtyClientRoomWithThreeSilentCostsOneDeadline) {
-    server.setRequestTimeoutMs(kRequestTimeoutMs);
+    constexpr int kDeadlineMs = 2000;
+    server.setRequestTimeoutMs(kDeadlineMs);
     constexpr int kRoom = 30;
     const QSet<int> frozen = {4, 11, 23};
     constexpr int kSlowProduct = 17;
@@ -114,7 +127,7 @@ TEST_F(ClassPollLoopback, AThirtyClientRoomWithThreeSilentCostsOneDeadline) {
         const int delay = (kRoom - i) * 10;  // the last slot answers first
         c.onRequest = [=](FakeClient& f, const QString& command) {
             if (i == kSlowProduct && command == "@@PRODUCTNAME") {
-                f.sendLater(kRequestTimeoutMs + 1500, "@@PRODUCTNAME:>Tonvale 1.2\r\n");
+                f.sendLater(kDeadlineMs + 1500, "@@PRODUCTNAME:>Tonvale 1.2\r\n");
                 return;
             }
             QTimer::singleShot(delay, &f, [answer, &f, command] { answer(f, command); });
@@ -124,15 +137,16 @@ TEST_F(ClassPollLoopback, AThirtyClientRoomWithThreeSilentCostsOneDeadline) {
     QElapsedTimer clock;
     clock.start();
     const PollReport r = runPoll();
-    const qint64 ms = clock.elapsed();
-    RecordProperty("pollMs", int(ms));
-    std::printf("a poll of %d clients, %d of them silent: %lld ms\n", kRoom, int(frozen.size()), ms);
-    EXPECT_LT(ms, 16000);
+    const double deadlines = double(clock.elapsed()) / kDeadlineMs;
+    RecordProperty("pollDeadlines", QString::number(deadlines, 'f', 2).toStdString());
+    std::printf("a poll of %d clients, %d of them silent: %.2f deadlines\n", kRoom, int(frozen.size()), deadlines);
+    EXPECT_EQ(r.deadlinesInSeries, 1);
+    EXPECT_LT(deadlines, 4.0);
     EXPECT_EQ(r.asked, kRoom);
     EXPECT_EQ(r.answered, kRoom - 3);
     EXPECT_EQ(r.imported, kRoom - 3);
     EXPECT_EQ(r.skipped, 3);
-    EXPECT_EQ(r.silent, QStringList({"127.0.0.1", "127.0.0.1", "127.0.0.1"}));
+    EXPECT_EQ(missingNames(r), QStringList({"127.0.0.1", "127.0.0.1", "127.0.0.1"}));
     // Ids in slot order, whatever the order of the answers.
     EXPECT_EQ(rows(db.path, "SELECT StudentName, ComputerName, ClassID, Password FROM Student ORDER BY StudentID"), expected);
     EXPECT_EQ(count(db.path, "Lesson"), (kRoom - 4) * 7 + 98);
@@ -141,13 +155,55 @@ TEST_F(ClassPollLoopback, AThirtyClientRoomWithThreeSilentCostsOneDeadline) {
     EXPECT_FALSE(server.busy());
 }
 
+// Every program that gives no profile is named, with why: silent, cut off for what it sent,
+// gone before its profile, or still being asked when the teacher stopped the poll. A program
+// is named by the computer name it gave earlier in this run (to the Connections view, say),
+// else by the host name of its address, else by the address.
+TEST_F(ClassPollLoopback, EveryProgramThatGaveNoProfileIsNamedWithWhy) {
+    server.setRequestTimeoutMs(60000);
+    server.setHostNameLookup([](const QHostAddress&, std::function<void(const QString&)> done) { done("MUSIC-LAB-03"); });
+    addStudent("LAB1", block("Ann", "a"));
+    FakeClient& known = addFake();        // named itself earlier, then froze
+    FakeClient& hostile = addFake();      // sends a line no student program sends
+    FakeClient& leaving = addFake();      // names itself, then hangs up
+    FakeClient& asleep = addFake();       // never answered anything: its address's host name
+    bool named = false;
+    known.onRequest = FakeClient::answering("MUSIC-LAB-07", "", "");
+    ASSERT_TRUE(server.request(2, kComputerName, [&](Reply r, const QString&) { named = r == Reply::Answered; }));
+    ASSERT_TRUE(waitUntil([&] { return named; }));
+    known.onRequest = nullptr;
+    hostile.onRequest = [](FakeClient& f, const QString&) { f.send(QByteArray(kMaxMessageBytes + 10, 'x')); };
+    leaving.onRequest = [](FakeClient& f, const QString& c) {
+        if (c == "@@COMPUTERNAME") f.send("@@COMPUTERNAME:>MUSIC-LAB-09\r\n");
+        else f.socket.abort();
+    };
+    (void)asleep;
+    QSignalSpy finished(&poll, &ClassPoll::finished);
+    ASSERT_TRUE(poll.start(db.path));
+    ASSERT_TRUE(waitUntil([&] { return poll.report().skipped == 2 && count(db.path, "Student") == 1; }));
+    poll.stop(StopReason::Escape);
+    ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }));
+    const PollReport& r = poll.report();
+    using Why = PollReport::Why;
+    ASSERT_EQ(r.missing.size(), 4);
+    const std::pair<QString, Why> expected[] = {
+        {"MUSIC-LAB-07", Why::Stopped}, {"MUSIC-LAB-03", Why::Dropped}, {"MUSIC-LAB-09", Why::Left},
+        {"MUSIC-LAB-03", Why::Stopped}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(r.missing[i].name, expected[i].first) << i;
+        EXPECT_EQ(r.missing[i].why, expected[i].second) << i;
+    }
+    EXPECT_EQ(r.stoppedBy, StopReason::Escape);
+    EXPECT_EQ(r.imported, 1);
+}
+
 TEST_F(ClassPollLoopback, AbortedPollAsksNoMore) {
     addStudent("LAB1", block("Ann", "a"));
     addStudent("LAB2", block("Bea", "b"));
     QSignalSpy finished(&poll, &ClassPoll::finished);
     ASSERT_TRUE(poll.start(db.path));
     EXPECT_FALSE(poll.start(db.path));  // one at a time
-    poll.abort();
+    poll.stop(StopReason::Shutdown);
     pump(300);
     EXPECT_EQ(finished.count(), 0);
     EXPECT_FALSE(poll.isRunning());

@@ -1,20 +1,25 @@
 // Pictures of the class server on a real X display (Xvfb), written to test-output/:
 // hallbrin_roster.png (the main window with a populated roster), hallbrin_class_list.png and
 // hallbrin_product_list.png (the list of a class and of a product), hallbrin_class_editor.png,
-// hallbrin_report.png (the score report's preview) and hallbrin_connections.png.
+// hallbrin_report.png (the score report's preview), hallbrin_connections.png and
+// hallbrin-refresh-12-silent.png (the window at 1024x768 after a Refresh of 30, 12 silent).
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
 #include <QPrintPreviewWidget>
 #include <QPushButton>
 #include <QScreen>
+#include <QMenu>
+#include <QRegularExpression>
 #include <QStatusBar>
+#include <cstdio>
 
 #include "classserver/catalogue.h"
 #include "classserver/frmclass.h"
 #include "classserver/frmconnections.h"
 #include "common/report/reportpreview.h"
 #include "fakeclient.h"
+#include "platform/vexel/vexel.h"
 #include "screenshots.h"
 #include "testoutput.h"
 #include "windowfixture.h"
@@ -77,7 +82,7 @@ TEST_F(Screenshot, MainWindowWithARoster) {
     ASSERT_TRUE(w->tvwLesson->isVisible());
     ASSERT_TRUE(w->lvwLesson->isVisible());
     ASSERT_EQ(w->lvwLesson->topLevelItemCount(), 7);
-    w->statusBar()->showMessage("Refresh: 8 of 9 programs answered; 8 players imported; no answer from LAB-09.");
+    w->lblRefresh->setPlainStatus("Refresh: 8 of 9 programs answered; 8 players imported; no answer from LAB-09.");
     shoot(w.get(), "hallbrin_roster.png", 30);
     select("Class 14");
     shoot(w.get(), "hallbrin_class_list.png", 20);
@@ -142,4 +147,42 @@ TEST_F(Screenshot, ConnectionsView) {
     };
     w->mnuViewConnections->trigger();
     EXPECT_TRUE(shown);
+}
+
+// A room of 30 on a 1024x768 screen, 12 of its laptops asleep: the status bar names as many as
+// fit and counts the rest, and keeps saying it while the menus are used.
+TEST_F(Screenshot, RefreshOfThirtyWithTwelveSilent) {
+    std::vector<std::unique_ptr<FakeClient>> room;
+    for (int i = 1; i <= 30; ++i) {
+        room.push_back(std::make_unique<FakeClient>(w->listeningPort()));
+        const QString name = QString("MUSIC-LAB-%1").arg(i, 2, 10, QChar('0'));
+        room.back()->onRequest = FakeClient::answering(
+            name, "Tonvale 1.2",
+            platform::Vexel::EncodeText(block(QString("Student %1").arg(i), "pw", {"lesson1=L3S80M5Q2"}),
+                                        platform::kStoredTextKey));
+        ASSERT_TRUE(waitUntil([&] { return w->server().clientCount() == i; }));
+    }
+    int polls = 0;
+    QObject::connect(w.get(), &frmHallbrin::pollFinished, w.get(), [&polls] { ++polls; });
+    w->mnuRefresh->trigger();
+    ASSERT_TRUE(waitUntil([&] { return polls == 1; }, 60000));
+    for (int i = 10; i <= 21; ++i) room[i - 1]->onRequest = nullptr;  // asleep
+    w->mnuRefresh->trigger();
+    ASSERT_TRUE(waitUntil([&] { return polls == 2; }, 60000));
+    w->resize(1024, 768);
+    settle(300);
+    // A menu opened and closed: its status tips leave the result where it is.
+    w->mnuView->popup(w->mapToGlobal(QPoint(60, 30)));
+    settle(200);
+    w->mnuView->close();
+    ASSERT_TRUE(w->lblRefresh->isVisible());
+    const QString shown = w->lblRefresh->text();
+    std::printf("status bar after a Refresh of 30 with 12 silent: %s\n", qPrintable(shown));
+    RecordProperty("statusBar", shown.toStdString());
+    EXPECT_TRUE(shown.startsWith("Refresh: 18 of 30 programs answered; "));
+    EXPECT_TRUE(shown.contains("no answer from MUSIC-LAB-10, MUSIC-LAB-11")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QRegularExpression(" and [0-9]+ more\\.$"))) << shown.toStdString();
+    EXPECT_LE(w->lblRefresh->fontMetrics().horizontalAdvance(shown), w->lblRefresh->contentsRect().width());
+    EXPECT_TRUE(w->lblRefresh->toolTip().contains("MUSIC-LAB-21: no answer in time"));
+    shoot(w.get(), "hallbrin-refresh-12-silent.png", 20);
 }

@@ -145,7 +145,14 @@ TEST_F(Settings, HelpOpensTheServersHelpPage) {
     help->close();
     w->openHelp(platform::Paths::shareFolder() + "/help/hallbrin.html");
     EXPECT_TRUE(help->shownFile().endsWith("/help/hallbrin.html")) << help->shownFile().toStdString();
-    EXPECT_TRUE(help->browser()->toPlainText().contains("Hallbrin Help"));
+    const QString page = help->browser()->toPlainText();
+    EXPECT_TRUE(page.contains("Hallbrin Help"));
+    // It tells what the server does today: kept work's names, stopping a Refresh, its time
+    // limit and what the status bar names.
+    EXPECT_FALSE(page.contains("default.mdb.bak"));
+    for (const char* told : {"default-2026-12-11-1430.mdb.bak", "Kept work (*.mdb.bak)", "Esc", "five seconds",
+                             "\"no answer from\"", "Closing: waiting for 1 student program"})
+        EXPECT_TRUE(page.contains(QString::fromUtf8(told))) << told;
     w->mnuHelpContents->trigger();
     EXPECT_EQ(common::HelpWindow::current(), help);
 }

@@ -19,6 +19,8 @@
 #include "classserver/frmhallbrin.h"
 #include "common/about/frmabout.h"
 #include <QLabel>
+#include <QRegularExpression>
+#include <QStatusTipEvent>
 #include <QPushButton>
 #include "common/storedtext/storedtext.h"
 #include "fakeclient.h"
@@ -62,6 +64,7 @@ protected:
         auto w = std::make_unique<frmHallbrin>(scratchOptions(data.path(), share.path(), port));
         w->server().setRequestTimeoutMs(2000);
         w->server().setShutdownTimeoutMs(2000);
+        w->server().setHostNameLookup({});  // programs known by their addresses
         return w;
     }
     std::unique_ptr<classlink::ClassLinkClient> student(const QString& computer, const QString& profile, quint16 port) {
@@ -396,35 +399,105 @@ TEST_F(HallbrinWindow, ClosingWithoutResultsAsksNothing) {
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
 
-TEST_F(HallbrinWindow, ACloseThatCutsAPollShortStillShowsWhatItImported) {
+// A close during a poll stops it as Esc does: what has come is imported, even when the close
+// is then cancelled, and the status bar says how it ended.
+TEST_F(HallbrinWindow, ACloseThatCutsAPollShortKeepsWhatCame) {
     CountingHallbrin w(scratchOptions(data.path(), share.path()));
     w.server().setRequestTimeoutMs(60000);
+    w.server().setHostNameLookup({});
     w.Form_Load();
     w.show();
     auto a = student("LAB1", block("Ann", "a"), w.listeningPort());
     ASSERT_TRUE(waitUntil([&] { return w.server().clientCount() == 1; }));
     FakeClient silent(w.listeningPort());  // keeps the poll waiting on its answer
     ASSERT_TRUE(waitUntil([&] { return w.server().clientCount() == 2; }));
+    auto c = student("LAB3", block("Cy", "c"), w.listeningPort());
+    ASSERT_TRUE(waitUntil([&] { return w.server().clientCount() == 3; }));
     w.mnuRefresh_Click();
     ASSERT_TRUE(waitUntil([&] { return silent.requests.size() == 1; }));
+    // Cy has answered and waits behind the silent program to be imported.
+    ASSERT_TRUE(waitUntil([&] { return w.statusText() == "Refreshing: 2 of 3 answered"; }));
     ASSERT_TRUE(waitUntil([&] { return count(w.DatabasePath, "Student") == 1; }));
     EXPECT_EQ(rows(w.DatabasePath, "SELECT StudentName FROM Student"), QStringList({"Ann"}));
-    pump(50);
-    EXPECT_EQ(w.statusBar()->currentMessage(), "Refreshing: 1 of 2 answered");
     const int trees = w.treeBuilds, lists = w.listBuilds;
 
     dialogs.answers = {platform::AnsCancel};
     w.close();
-    ASSERT_EQ(dialogs.shown.size(), 1);
+    ASSERT_TRUE(waitUntil([&] { return dialogs.shown.size() == 1; }));
+    EXPECT_EQ(dialogs.shown[0].text, "Do you want to Save default.mdb");
     EXPECT_TRUE(w.isVisible());
     EXPECT_FALSE(w.poll().isRunning());
     EXPECT_TRUE(w.mnuRefresh->isEnabled());
     EXPECT_TRUE(w.mnuFileSaveAs->isEnabled());
-    // Ann was imported before the poll stopped: the tree and list show her, and the status bar
-    // says how far it came.
+    EXPECT_EQ(rows(w.DatabasePath, "SELECT StudentName FROM Student ORDER BY StudentID"), QStringList({"Ann", "Cy"}));
     EXPECT_EQ(w.treeBuilds, trees + 1);
     EXPECT_EQ(w.listBuilds, lists + 1);
-    EXPECT_EQ(w.statusBar()->currentMessage(), "Refresh stopped: 1 of 2 programs answered; 1 player imported.");
+    EXPECT_EQ(w.statusText(),
+              "Refresh stopped on closing: 2 of 3 programs answered; 2 players imported; no answer from 127.0.0.1.");
+    EXPECT_TRUE(a->isConnected());
+}
+
+// Exit with a laptop asleep: the status bar says what shut-down waits for, and it waits one
+// deadline at most.
+TEST_F(HallbrinWindow, ExitSaysWhatItWaitsForAndWaitsOneDeadlineAtMost) {
+    auto w = makeWindow();
+    w->Form_Load();
+    w->show();
+    FakeClient asleep(w->listeningPort());
+    ASSERT_TRUE(waitUntil([&] { return w->server().clientCount() == 1; }));
+    w->mnuFileExit->trigger();
+    EXPECT_EQ(w->statusText(), QString::fromUtf8("Closing: waiting for 1 student program\u2026"));
+    EXPECT_TRUE(w->lblRefresh->isVisible());
+    EXPECT_LE(w->server().shutdownTimeoutMs(), w->server().requestTimeoutMs());
+    EXPECT_TRUE(waitUntil([&] { return asleep.requests.contains("@@CLOSE_SERVER:<"); }));
+    ASSERT_TRUE(waitUntil([&] { return !w->isVisible(); }, 30000));
+}
+
+// The last Refresh's result stays in the status bar (a menu's status tips do not wipe it),
+// fits the bar, and names every silent program in its tooltip.
+TEST_F(HallbrinWindow, TheLastRefreshStaysFitsTheBarAndListsEveryName) {
+    auto w = makeWindow();
+    w->server().setRequestTimeoutMs(500);
+    w->Form_Load();
+    // Room for two names or so, not for six.
+    const QString twoNames = "Refresh: 0 of 6 programs answered; 0 players imported; no answer from MUSIC-LAB-01, "
+                             "MUSIC-LAB-02 and 4 more.";
+    w->resize(w->lblRefresh->fontMetrics().horizontalAdvance(twoNames) + 60, 300);
+    w->show();
+    std::vector<std::unique_ptr<FakeClient>> room;
+    for (int i = 1; i <= 6; ++i) {
+        room.push_back(std::make_unique<FakeClient>(w->listeningPort()));
+        room.back()->onRequest = FakeClient::answering(QString("MUSIC-LAB-%1").arg(i, 2, 10, QChar('0')), "Tonvale 1.2",
+                                                       platform::Vexel::EncodeText(block(QString("S%1").arg(i), "pw"),
+                                                                                   platform::kStoredTextKey));
+        ASSERT_TRUE(waitUntil([&] { return w->server().clientCount() == i; }));
+    }
+    QSignalSpy done(w.get(), &frmHallbrin::pollFinished);
+    w->mnuRefresh->trigger();
+    ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }));
+    for (auto& c : room) c->onRequest = nullptr;  // the whole room falls asleep
+    w->mnuRefresh->trigger();
+    ASSERT_TRUE(waitUntil([&] { return done.count() == 2; }, 30000));
+    EXPECT_EQ(w->statusText(), "Refresh: 0 of 6 programs answered; 0 players imported; no answer from MUSIC-LAB-01, "
+                               "MUSIC-LAB-02, MUSIC-LAB-03, MUSIC-LAB-04, MUSIC-LAB-05, MUSIC-LAB-06.");
+    const QString shown = w->lblRefresh->text();
+    EXPECT_TRUE(shown.startsWith("Refresh: 0 of 6 programs answered; 0 players imported; no answer from "))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QRegularExpression("MUSIC-LAB-01.* and [1-5] more\\.$"))) << shown.toStdString();
+    EXPECT_LE(w->lblRefresh->fontMetrics().horizontalAdvance(shown), w->lblRefresh->contentsRect().width());
+    for (int i = 1; i <= 6; ++i)
+        EXPECT_TRUE(w->lblRefresh->toolTip().contains(QString("MUSIC-LAB-%1: no answer in time").arg(i, 2, 10, QChar('0'))));
+
+    // A menu's status tip and any passing message leave it where it is.
+    QStatusTipEvent tip{QString()};
+    QApplication::sendEvent(w.get(), &tip);
+    w->statusBar()->showMessage("a passing message");
+    EXPECT_TRUE(w->lblRefresh->isVisible());
+    EXPECT_EQ(w->lblRefresh->text(), shown);
+
+    // Wide enough, every name shows.
+    w->resize(1600, 300);
+    ASSERT_TRUE(waitUntil([&] { return w->lblRefresh->text() == w->statusText(); }));
 }
 
 // A frozen computer (a laptop gone to sleep) is named when it does not answer. The teacher need
@@ -445,13 +518,13 @@ TEST_F(HallbrinWindow, RefreshCountsAsItGoesNamesTheSilentAndStopsOnRequest) {
     QSignalSpy done(w.get(), &frmHallbrin::pollFinished);
     w->mnuRefresh->trigger();
     ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }));
-    EXPECT_EQ(w->statusBar()->currentMessage(), "Refresh: 3 of 3 programs answered; 3 players imported.");
+    EXPECT_EQ(w->statusText(), "Refresh: 3 of 3 programs answered; 3 players imported.");
 
     room[1]->onRequest = nullptr;  // PC-2 freezes
     w->mnuRefresh->trigger();
-    ASSERT_TRUE(waitUntil([&] { return w->statusBar()->currentMessage() == "Refreshing: 2 of 3 answered"; }));
+    ASSERT_TRUE(waitUntil([&] { return w->statusText() == "Refreshing: 2 of 3 answered"; }));
     ASSERT_TRUE(waitUntil([&] { return done.count() == 2; }));
-    EXPECT_EQ(w->statusBar()->currentMessage(),
+    EXPECT_EQ(w->statusText(),
               "Refresh: 2 of 3 programs answered; 2 players imported; no answer from PC-2.");
 
     const struct { const char* how; std::function<void()> stop; } stops[] = {
@@ -465,14 +538,15 @@ TEST_F(HallbrinWindow, RefreshCountsAsItGoesNamesTheSilentAndStopsOnRequest) {
         w->DataChanged = false;
         const int before = done.count();
         w->mnuRefresh->trigger();
-        ASSERT_TRUE(waitUntil([&] { return w->statusBar()->currentMessage() == "Refreshing: 2 of 3 answered"; }));
+        ASSERT_TRUE(waitUntil([&] { return w->statusText() == "Refreshing: 2 of 3 answered"; }));
         pump(50);
         // PC-3 has answered, and waits to be imported after PC-2.
         EXPECT_EQ(rows(w->DatabasePath, "SELECT StudentName FROM Student"), QStringList({"S1"}));
         s.stop();
         ASSERT_TRUE(waitUntil([&] { return done.count() == before + 1; }, 1000));
         EXPECT_FALSE(w->poll().isRunning());
-        EXPECT_EQ(w->statusBar()->currentMessage(), "Refresh stopped: 2 of 3 programs answered; 2 players imported.");
+        EXPECT_EQ(w->statusText(),
+                  "Refresh stopped: 2 of 3 programs answered; 2 players imported; no answer from PC-2.");
         EXPECT_EQ(rows(w->DatabasePath, "SELECT StudentName FROM Student ORDER BY StudentID"), QStringList({"S1", "S3"}));
         EXPECT_TRUE(w->DataChanged);
         EXPECT_FALSE(w->server().busy());
@@ -498,7 +572,7 @@ TEST_F(HallbrinWindow, RefreshSaysWhatItImportedAndShowsWhatFailed) {
     w->mnuRefresh->trigger();
     ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }, 20000));
     const QLocale l;
-    EXPECT_EQ(w->statusBar()->currentMessage(),
+    EXPECT_EQ(w->statusText(),
               QString("Refresh: 2 of 4 programs answered; %1 players imported; 2 players skipped; no answer from "
                       "127.0.0.1 (2). LAB9 sent more than %1 players: 2 not read. Nothing of JUNK was imported.")
                   .arg(l.toString(1000)));

@@ -53,6 +53,7 @@ protected:
         auto window = std::make_unique<classserver::frmHallbrin>(scratchOptions(data.path(), share.path()));
         window->server().setRequestTimeoutMs(2000);
         window->server().setShutdownTimeoutMs(2000);
+        window->server().setHostNameLookup({});  // programs known by their addresses
         return window;
     }
     // The tree node with this key (and StudentID, for students).

@@ -65,6 +65,13 @@ void addDashes(QVector<BarPart>& out, int from, int to, int clip) {
 
 } // namespace
 
+int barLineInkLeft(int type, int maxWidth) {
+    int left = std::numeric_limits<int>::max();
+    for (const BarPart& part : barLineParts(type, 10, true, {}, maxWidth, 0))
+        if (part.kind != BarPart::Dot) left = qMin(left, part.x1);
+    return left == std::numeric_limits<int>::max() ? 2 : left;
+}
+
 QVector<BarPart> barLineParts(int type, int space, bool breakBar, const QVector<int>& positions,
                               int maxWidth, int leading, int clipBottom) {
     QVector<StaffSpan> staves;
@@ -90,10 +97,16 @@ QVector<BarPart> barLineParts(int type, int space, bool breakBar, const QVector<
             addStaffLine(out, s, 2);
             addStaffLine(out, s, 7);
             break;
-        case Finale:
-            addStaffLine(out, s, 2);
-            addBar(out, s, w / 7, 2 * (w / 9) - 1);
+        case Finale: {
+            // Hosts end a staff at the last column of the plain line's cell (columns 0 to 4,
+            // the line at 2). The final bar line closes the staff there: its thick stroke, as
+            // wide as the font's proportions make it, ends at that column and the thin line
+            // stands one clear column before it, so nothing is drawn past the staff's end.
+            const int thick = qMax(2, 2 * (w / 9) - 1 - w / 7);
+            addStaffLine(out, s, kBarCellEnd - thick - 2);
+            addBar(out, s, kBarCellEnd - thick, kBarCellEnd);
             break;
+        }
         case RepeatStart:
             addDots(out, s, w / 4, space, leading);
             addBar(out, s, 3, w / 7);

@@ -30,6 +30,15 @@ QVector<BarPart> barLineParts(int type, int space, bool breakBar, const QVector<
                               int maxWidth, int leading,
                               int clipBottom = std::numeric_limits<int>::max());
 
+// A host ends the staff a bar line closes at this column of the control (exclusive): the plain
+// line stands in the middle of columns 0 to 4.
+inline constexpr int kBarCellEnd = 5;
+
+// The first column a bar line of `type` inks (dots aside), with the music font's maximum
+// character width `maxWidth`: notes before it end clear of it, notes after the bar line before
+// them start clear of that one's last stroke.
+int barLineInkLeft(int type, int maxWidth);
+
 class BarLine : public MusicControl {
     Q_OBJECT
     Q_CLASSINFO("dispids", "Item=0;BarLineType=1;LineSpace=2;Count=3;Add=4;Remove=5;BreakBar=6;NewEnum=-4")

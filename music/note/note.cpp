@@ -3,9 +3,11 @@
 #include "music/framework/classregistry.h"
 #include "music/framework/textmetrics.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
+#include <limits>
 
 namespace music {
 
@@ -256,6 +258,25 @@ int Note::dotsRight() const {
         if (op.kind == NoteDrawOp::Text && op.text == QLatin1String("."))
             right = qMax(right, op.x + textWidth(Font(), op.text));
     return right;
+}
+
+InkColumns inkColumns(const Note& n) {
+    InkColumns ink{std::numeric_limits<int>::max(), std::numeric_limits<int>::min()};
+    const QFontMetrics fm(n.Font());
+    const auto take = [&ink](int from, int to) {
+        ink.left = qMin(ink.left, from);
+        ink.right = qMax(ink.right, to);
+    };
+    for (const NoteDrawOp& op : n.drawOps(QRect(QPoint(0, 0), n.size()))) {
+        if (op.kind == NoteDrawOp::Text) {
+            const QRect box = fm.boundingRect(op.text);
+            if (!box.isEmpty()) take(op.x + box.left(), op.x + box.right());
+        } else if (op.x == op.x2 || n.Rest()) {
+            // A line's end point is not painted.
+            take(qMin(op.x, op.x2), qMax(op.x, op.x2) - (op.x == op.x2 ? 0 : 1));
+        }
+    }
+    return ink.left <= ink.right ? ink : InkColumns{};
 }
 
 void Note::onDraw(QPainter& p, const QRect& bounds) {

@@ -155,6 +155,16 @@ private:
     int stemPosition_ = 0;
 };
 
+// The columns a note or rest inks, from its control's left edge: from the first column of its
+// accidental, head or rest to the last of its head, stem, flags or dots (a whole or half rest's
+// short line included). Leger lines, which a neighbour may share, are left out. Hosts that set
+// notes side by side measure them here, so that their room follows the font that draws them.
+struct InkColumns {
+    int left = 0;
+    int right = -1;
+};
+InkColumns inkColumns(const Note& n);
+
 // Undotted duration of a note value 0..8 in ticks (0 for any other value).
 int noteTicks(int noteValue);
 // u + u/2 + u/4 ... with `dots` halvings after u (integer halving).

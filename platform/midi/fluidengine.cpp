@@ -503,6 +503,11 @@ std::vector<TimedMessage> FluidSynthEngine::unschedule(int source) {
     for (const auto& [other, list] : scheduled_)
         for (const auto& e : list) latest = std::max(latest, e.first);
     scheduledUntil_ = latest;
+    if (latest == tick) {
+        // A stop is heard at once, not a long buffer later.
+        std::lock_guard<std::mutex> output(outputMutex_);
+        if (pulse_) pulse_->cut();
+    }
     return dropped;
 }
 
@@ -520,6 +525,13 @@ bool FluidSynthEngine::hasScheduled(int source) {
 qint64 FluidSynthEngine::synthMs() {
     if (!hasSynth() || !sequencer_) return 0;
     return fluid_sequencer_get_tick(sequencer_);
+}
+
+qint64 FluidSynthEngine::heardMs() {
+    const qint64 rendered = synthMs();
+    std::lock_guard<std::mutex> lock(outputMutex_);
+    const qint64 unplayedUs = pulse_ ? pulse_->latencyUs() : 0;
+    return std::max<qint64>(0, rendered - std::max<qint64>(0, unplayedUs) / 1000);
 }
 
 // ---- offline ----

@@ -128,11 +128,15 @@ public:
     // Schedules the messages (times on platform::Clock) at the matching moments of the
     // synth's sample clock; channels from `channelBase`. Loads their presets first.
     void schedule(int source, const std::vector<TimedMessage>& messages, int channelBase = 0);
-    // Drops what `source` still has pending and returns it; once it returns none of them sounds.
+    // Drops what `source` still has pending and returns it; once it returns none of them sounds,
+    // and, when no other source has any waiting, what the output rendered ahead of them goes too.
     std::vector<TimedMessage> unschedule(int source);
     bool hasScheduled(int source);
     // The synth's sample clock in ms (it moves while audio is rendered).
     qint64 synthMs();
+    // The synth's sample clock as heard: less what the audio output holds still unplayed (up
+    // to its long buffer while timed messages play).
+    qint64 heardMs();
 
     // ---- offline ----
     // Renders `ms` of audio without a device: into the WAV file when one was given, else nowhere.

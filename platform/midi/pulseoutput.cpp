@@ -2,13 +2,20 @@
 
 #include "platform/midi/fluidsynthlib.h"
 #include "platform/midi/pulselib.h"
+#include "platform/midi/realtime.h"
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace platform {
 namespace {
 constexpr size_t FrameBytes = 2 * sizeof(float);  // stereo, float samples
+// Below the metronome's timing thread: a click is sent there and rendered here.
+constexpr int SoundThreadPriority = 5;
+
+qint64 currentThread() { return qint64(syscall(SYS_gettid)); }
 
 void drop(pa_operation* o) {
     if (o) pa_operation_unref(o);
@@ -27,17 +34,22 @@ std::unique_ptr<PulseOutput> PulseOutput::open(fluid_synth_t* synth, int sampleR
     out->scheduled_ = std::move(scheduled);
     out->name_ = QCoreApplication::applicationName().toUtf8();
     if (out->name_.isEmpty()) out->name_ = "synthesizer";
+    // Every return below before the end leaves `out` to its destructor, which releases what
+    // was made so far, whether the loop runs or not.
     out->loop_ = pa_threaded_mainloop_new();
     if (!out->loop_) return nullptr;
     out->context_ = pa_context_new(pa_threaded_mainloop_get_api(out->loop_), out->name_.constData());
     if (!out->context_) return nullptr;
-    pa_context_set_state_callback(out->context_, [](pa_context*, void* loop) { signalLoop(loop); }, out->loop_);
+    pa_context_set_state_callback(
+        out->context_,
+        [](pa_context*, void* self) {
+            auto* o = static_cast<PulseOutput*>(self);
+            o->thread_ = currentThread();
+            signalLoop(o->loop_);
+        },
+        out.get());
     if (pa_context_connect(out->context_, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0) return nullptr;
-    if (pa_threaded_mainloop_start(out->loop_) < 0) {
-        pa_threaded_mainloop_free(out->loop_);
-        out->loop_ = nullptr;
-        return nullptr;
-    }
+    if (pa_threaded_mainloop_start(out->loop_) < 0) return nullptr;
     pa_threaded_mainloop_lock(out->loop_);
     bool ok = true;
     for (pa_context_state_t s; ok && (s = pa_context_get_state(out->context_)) != PA_CONTEXT_READY;) {
@@ -52,7 +64,11 @@ std::unique_ptr<PulseOutput> PulseOutput::open(fluid_synth_t* synth, int sampleR
         }
     }
     pa_threaded_mainloop_unlock(out->loop_);
-    return ok ? std::move(out) : nullptr;
+    if (!ok) return nullptr;
+    // Asked from here, not from the streams' thread: the desktop's service may take a moment
+    // to answer, and the streams start paused.
+    if (const qint64 thread = out->thread_.load()) out->realtime_ = makeThreadRealtime(thread, SoundThreadPriority);
+    return out;
 }
 
 PulseOutput::~PulseOutput() {
@@ -123,7 +139,8 @@ void PulseOutput::play(Buffer buffer) {
     }
     // Played from empty: what a long buffer may still hold of its last timed messages goes.
     drop(pa_stream_flush(streams_[buffer], nullptr, nullptr));
-    quietFrames_ = 0;
+    // Not paused before a long buffer left playing out has done so: a pause drops what it holds.
+    quietFrames_ = playing_.load() == Scheduled ? -qint64(buffering_.scheduledMs) * rate_ / 1000 : 0;
     playing_ = buffer;
     drop(pa_stream_cork(streams_[buffer], 0, nullptr, nullptr));
     // What the server asked for while the stream was not fed (no more than a buffer's worth:
@@ -145,10 +162,24 @@ void PulseOutput::wake(bool scheduled) {
     // it paused (see write()).
     ++wakes_;
     const int playing = playing_.load();
-    if (playing != Paused && (!scheduled || playing == Scheduled)) return;
+    if (playing == Live && !scheduled) return;
+    if (playing == Scheduled && (scheduled || (scheduled_ && scheduled_()))) return;
     pa_threaded_mainloop_lock(loop_);
     if (scheduled) play(Scheduled);
-    else if (playing_.load() == Paused) play(Live);
+    // A live note once the timed messages are rendered: it is heard now, not after the
+    // long buffer (which plays out what it holds, their ring-out).
+    else if (playing_.load() != Live) play(Live);
+    pa_threaded_mainloop_unlock(loop_);
+}
+
+void PulseOutput::cut() {
+    if (playing_.load() != Scheduled) return;
+    pa_threaded_mainloop_lock(loop_);
+    if (playing_.load() == Scheduled) {
+        drop(pa_stream_cork(streams_[Scheduled], 1, nullptr, nullptr));
+        drop(pa_stream_flush(streams_[Scheduled], nullptr, nullptr));
+        play(Live);
+    }
     pa_threaded_mainloop_unlock(loop_);
 }
 
@@ -181,15 +212,17 @@ void PulseOutput::write(pa_stream* stream, size_t bytes) {
     }
 
     const bool scheduled = scheduled_ && scheduled_();
-    // The timed messages are rendered: live notes go on on the short buffer.
-    if (!scheduled && playing == Scheduled) {
+    // The timed messages are rendered and have rung out: live notes go on on the short buffer.
+    // (Left earlier, their last notes' releases would be rendered into the short buffer and
+    // heard a long buffer early.)
+    if (!scheduled && playing == Scheduled && fluid_synth_get_active_voice_count(synth_) == 0) {
         play(Live);
         return;
     }
     const quint64 wakes = wakes_.load();
     if (scheduled || wakes != wakesSeen_ || fluid_synth_get_active_voice_count(synth_) > 0) {
         wakesSeen_ = wakes;
-        quietFrames_ = 0;
+        quietFrames_ = std::min<qint64>(quietFrames_, 0);
         return;
     }
     quietFrames_ += qint64(done / FrameBytes);

@@ -8,13 +8,17 @@
 //   - messages scheduled ahead (a question, a song) start on a long one, `scheduledMs`, so that
 //     a busy machine can hold the synthesizer's thread up that long without a gap. Their timing
 //     is the synth's sample clock, so rendering them ahead moves nothing. When they are all
-//     rendered, live notes go on on the short buffer while the long one plays out.
+//     rendered and have rung out, or a live note comes after them, live notes go on on the
+//     short buffer while the long one plays out; cut() drops what it holds at once (a stop).
+//     A live note while timed messages still wait sounds a long buffer late.
 //   - after `idleMs` of nothing at all (no voice sounding, nothing scheduled) both are paused
 //     (corked, their buffers dropped): nothing is rendered until the next note, which plays at
 //     once from an empty buffer. Paused streams stay with the server: a stream that is started
 //     or resized is held up by some servers until what they have mixed ahead has played.
 // FluidSynth's own PulseAudio driver keeps a one-period buffer that it fills without pause,
 // which on a loaded machine (or an idle one) gaps and keeps the sound server busy.
+// The streams' thread, which renders, asks for real-time scheduling where the system grants it
+// (platform/midi/realtime.h) and goes on without it elsewhere.
 #include <QByteArray>
 #include <QtGlobal>
 #include <atomic>
@@ -34,7 +38,7 @@ public:
     struct Buffering {
         int liveMs = 12;
         int liveRequestMs = 3;       // the server asks for this much at a time
-        int scheduledMs = 200;
+        int scheduledMs = 2000;
         int scheduledRequestMs = 25;
         int idleMs = 1500;
     };
@@ -55,6 +59,10 @@ public:
     // server.
     void wake(bool scheduled = false);
 
+    // Timed messages were dropped (a question or song stopped): what the long buffer holds of
+    // them goes now, and live notes play on the short one. Any thread.
+    void cut();
+
     // What the output does now (tests and benchmarks).
     bool running() const { return playing_.load() != Paused; }
     bool scheduledBuffer() const { return playing_.load() == Scheduled; }
@@ -62,6 +70,8 @@ public:
     int underflows() const { return underflows_.load(); }
     // Sound written but not yet heard, in microseconds (the server's estimate); -1 unknown.
     qint64 latencyUs();
+    // The streams' thread got real-time scheduling.
+    bool realtime() const { return realtime_; }
 
 private:
     PulseOutput() = default;
@@ -80,6 +90,8 @@ private:
     pa_threaded_mainloop* loop_ = nullptr;
     pa_context* context_ = nullptr;
     pa_stream* streams_[2] = {nullptr, nullptr};
+    std::atomic<qint64> thread_{0};   // the streams' thread, as the kernel knows it
+    bool realtime_ = false;
 
     QByteArray name_;
     std::atomic<int> playing_{Paused};   // the stream rendered into

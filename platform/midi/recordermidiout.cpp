@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 
 #include <algorithm>
+#include <set>
 
 namespace platform {
 
@@ -12,6 +13,23 @@ struct RecorderMidiDevices::State {
     std::vector<MidiLogEntry> log;
     int open = 0;
     int connections = 0;
+    int soundLoadMs = 0;
+    std::set<int> sounds{0};   // loaded: a program, or 128 + the program of the drum kit
+    int programs[16] = {};
+
+    // The sound `message` needs (it may set `program` first), or -1 for none.
+    static int soundOf(quint32 message, int* program) {
+        const int status = int(message & 0xF0), channel = int(message & 0x0F);
+        const int d1 = int((message >> 8) & 0x7F), d2 = int((message >> 16) & 0x7F);
+        if (status == 0xC0) program[channel] = d1;
+        else if (status != 0x90 || d2 == 0) return -1;
+        return (channel == 9 ? 128 : 0) + program[channel];
+    }
+    void load(int sound) {
+        if (sound < 0 || sounds.count(sound)) return;
+        if (soundLoadMs > 0) Clock::instance().sleepMs(soundLoadMs);
+        sounds.insert(sound);
+    }
 
     void add(MidiLogEntry e) {
         auto at = std::upper_bound(log.begin(), log.end(), e.timeMs,
@@ -42,8 +60,15 @@ public:
 
     qint32 shortMessage(quint32 message) override {
         if (!open_) return MidiInvalidHandle;
+        state_->load(RecorderMidiDevices::State::soundOf(message, state_->programs));
         state_->add(MidiLogEntry::Message, device_, connection_, message, MidiOk);
         return MidiOk;
+    }
+    void prepare(const std::vector<TimedMessage>& messages) override {
+        if (!open_) return;
+        int programs[16];
+        std::copy(std::begin(state_->programs), std::end(state_->programs), programs);
+        for (const TimedMessage& m : messages) state_->load(RecorderMidiDevices::State::soundOf(m.message, programs));
     }
     void sendAt(const std::vector<TimedMessage>& messages) override {
         if (!open_) return;
@@ -118,6 +143,8 @@ void RecorderMidiDevices::setOpenResult(int deviceId, qint32 result) {
     if (result == MidiOk) state_->openResults.erase(deviceId);
     else state_->openResults[deviceId] = result;
 }
+
+void RecorderMidiDevices::setSoundLoadMs(int ms) { state_->soundLoadMs = ms; }
 
 const std::vector<MidiLogEntry>& RecorderMidiDevices::log() const { return state_->log; }
 

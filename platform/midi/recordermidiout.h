@@ -38,6 +38,11 @@ public:
     void setOutputs(const QStringList& outputs);
     // Makes every later open of `deviceId` fail with `result` (MidiOk makes it work again).
     void setOpenResult(int deviceId, qint32 result);
+    // Sounds like a synthesizer's: each sound (a channel's program, the drum kit's on channel 9;
+    // the piano is there from the start) is loaded at its first use, which takes `ms` on
+    // platform::Clock before the message goes out, or by prepare(), which takes as long. 0 (the
+    // default): every sound is there at once.
+    void setSoundLoadMs(int ms);
 
     // Everything that happened, in time order (equal times in the order they came).
     const std::vector<MidiLogEntry>& log() const;

@@ -83,7 +83,7 @@ void FluidSongPlayer::start(quint64 generation) {
     std::vector<TimedMessage> timed;
     timed.reserve(song_.events.size());
     for (const SmfSong::Event& e : song_.events) timed.push_back({now + qint64(e.ms + 0.5), e.message});
-    startMs_ = engine_->synthMs();
+    startMs_ = engine_->synthMs();  // the song's time 0 on the sequencer
     engine_->schedule(source_, timed, FluidSynthEngine::SongChannelBase);
     scheduled_ = true;
 }
@@ -110,13 +110,13 @@ bool FluidSongPlayer::isPlaying() const {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!open_ || !started_) return false;
     if (!scheduled_) return true;  // waiting for the soundfont
-    return double(engine_->synthMs() - startMs_) < song_.lengthMs;
+    return double(engine_->heardMs() - startMs_) < song_.lengthMs;
 }
 
 int FluidSongPlayer::currentTick() const {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!open_ || !scheduled_) return 0;
-    return int(qMin<uint32_t>(song_.tickAt(double(engine_->synthMs() - startMs_)), song_.endTick));
+    return int(qMin<uint32_t>(song_.tickAt(double(engine_->heardMs() - startMs_)), song_.endTick));
 }
 
 int FluidSongPlayer::totalTicks() const {

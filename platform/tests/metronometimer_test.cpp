@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QThread>
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -121,4 +123,36 @@ TEST(ThreadMetronomeTimer, DeliversOnTheReceiversThreadUntilStopped) {
         EXPECT_GT(delivered[i].index, delivered[i - 1].index);
         EXPECT_GE(delivered[i].stampMs, delivered[i - 1].stampMs);
     }
+}
+
+// A timer that must get ready first (a synthesizer loading the click's sound) starts its grid
+// when that is done, on the timing thread: the caller is not held up, and the first tick is a
+// whole interval after the end of the preparation, however long it took.
+TEST(ThreadMetronomeTimer, TheGridStartsOnceThePreparationIsDone) {
+    ASSERT_EQ(VirtualTicks::installed(), nullptr);
+    QObject receiver;
+    std::atomic<bool> release{false};
+    std::atomic<qint64> readyAt{0};
+    std::atomic<bool> onCaller{false};
+    const auto caller = std::this_thread::get_id();
+    std::vector<MetronomeTick> delivered;
+    auto timer = MetronomeTimer::create(
+        &receiver, [](MetronomeTick&) { return true; }, [&](const MetronomeTick& t) { delivered.push_back(t); },
+        [&] {
+            onCaller = std::this_thread::get_id() == caller;
+            // Held until the test lets it go: no tick may come meanwhile.
+            while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            readyAt = Clock::instance().nowMs();
+        });
+    timer->start(20);
+    EXPECT_TRUE(timer->isRunning());
+    QThread::msleep(100);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(delivered.empty()) << "a tick before the timer was ready";
+    release = true;
+    ASSERT_TRUE(waitUntil([&] { return !delivered.empty(); }));
+    timer->stop();
+    EXPECT_FALSE(onCaller);
+    EXPECT_EQ(delivered.front().index, 1);
+    EXPECT_GE(delivered.front().stampMs, readyAt + 20);
 }

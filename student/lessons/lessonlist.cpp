@@ -2,7 +2,10 @@
 
 #include "lessoncatalogue.h"
 
+#include <cmath>
+
 #include "common/basic.h"
+#include "common/storedtext/profilereader.h"
 #include "common/storedtext/storedtext.h"
 #include "student/profile/playersession.h"
 #include "student/profile/profilestore.h"
@@ -25,12 +28,18 @@ bool readLessonRecord(common::LessonProgressTable& table, const QString& key, co
     const int lesson = common::lessonOfKey(key);
     if (lesson == 0) return false;
     const LessonInfo& info = lessonInfo(lesson);
-    level = 2;
-    common::ParseScoreRecord(table, qint16(lesson), qint16(info.exercises), value, level);
-    if (level < 2 || level > info.endLevel) {
-        level = 2;
-        table.LessonProgress[1][lesson] = "1";
-    }
+    // Read as the class server reads it, so the teacher stores what the student sees.
+    const common::LessonFigures f = common::readLessonRecord(value, info.endLevel);
+    level = qint16(f.level);
+    table.LessonProgress[1][lesson] = QString::number(f.level - 1);
+    table.AverageScore[lesson] = f.average;
+    table.LessonProgress[3][lesson] = QString::number(f.average) + QLatin1Char('%');
+    table.CompletedLevel[lesson] = f.completed;
+    // A lesson without exercises has nothing to complete (and no division by zero).
+    const double completion = info.exercises > 0 ? std::floor(double(f.completed) / info.exercises * 100.0) : 0.0;
+    table.LessonProgress[2][lesson] = QString::number(static_cast<long long>(completion)) + QLatin1Char('%');
+    table.AttemptCount[lesson] = f.attempts;
+    table.LessonProgress[4][lesson] = QString::number(f.attempts);
     return true;
 }
 

@@ -1,36 +1,30 @@
 #include "notespacing.h"
 
+#include "music/barline/barline.h"
+#include "music/font/musicfont.h"
+#include "music/framework/control.h"
+#include "music/framework/enums.h"
+#include "music/note/note.h"
+
+#include <QFontMetrics>
 #include <QtGlobal>
 #include <cmath>
+#include <limits>
+#include <map>
+#include <tuple>
 
 namespace lessons {
 namespace {
 
 constexpr double kPx = 15;            // twips to a pixel
-constexpr int kClear = 1;             // clear columns between two notes' ink, at least
-// A bar's first head stands this far left of the bar's start (its staff element's left, or
-// the room after the time signature), ten pixels after the bar line before it.
-constexpr double kLead = 120;
-constexpr int kAfterBarLine = 3;      // clear columns after a bar line, for an accidental
+// A bar's first head stands this many columns after the bar line before it (or after the
+// room for the signatures).
+constexpr int kOpening = 10;
 constexpr int kEndRoom = 9;           // pixels kept free at a bar's end, at most
 constexpr qint32 kSixteenth = 512;    // the shortest value the lessons write
 constexpr int kBarLineLeft = 75;      // a bar line's element stands this far left of its staff's end
-constexpr int kBarLineStroke = 2;     // its first stroke, pixels into the element
-
-// Ink to the left and right of a note's left edge, in pixels.
-int inkLeft(const SpacedNote& n) {
-    if (n.rest) return n.value <= 1 ? 10 : 15;   // a whole or half rest stands on a short line
-    if (n.accidental == 1 || n.accidental == 2) return 6;
-    return n.accidental != 0 ? 2 : 15;
-}
-
-int inkRight(const SpacedNote& n, bool flagShows) {
-    if (n.rest) return n.value <= 1 ? 31 : 28;
-    int right = n.value == 0 ? 29 : 26;
-    if (flagShows) right = qMax(right, 35);
-    if (n.dots) right = qMax(right, n.value >= 4 ? 40 : n.value == 0 ? 36 : 35);
-    return right;
-}
+constexpr int kStaffRow = 5;          // staves stand in rows of five
+constexpr int kPlainBarLine = 0;      // BarLineType of a single bar line
 
 bool flagged(const SpacedNote& n) { return !n.rest && n.value >= 3 && n.unbeamed; }
 
@@ -44,50 +38,138 @@ bool lastShowsFlag(const SpacedNote& n, qint32 beatTicks) {
     return flagged(n) && (beatTicks <= 0 || n.onset % beatTicks == 0);
 }
 
+// Column of a bar line's first stroke, the element standing kBarLineLeft before `staffEnd`.
+int strokeColumn(double staffEnd, int type, const QFont& font) {
+    return int(std::floor((staffEnd - kBarLineLeft) / kPx)) + music::barLineInkLeft(type, QFontMetrics(font).maxWidth());
+}
+
 } // namespace
 
-double spacedLeft(const BarRoom& bar, const std::optional<std::pair<double, SpacedNote>>& previous,
-                  const SpacedNote& next) {
-    const double first = bar.staffLeft + (bar.firstBar ? kFirstBarReserve : 0) - kLead;
-    // The last place for a note whose ink reaches `right` pixels: clear of the bar line.
-    const double barLine = std::floor((bar.staffLeft + bar.staffWidth - kBarLineLeft) / kPx) + kBarLineStroke;
-    const double barLineBefore = std::floor((bar.staffLeft - kBarLineLeft) / kPx) + kBarLineStroke;
-    const auto lastLeft = [&](int right) { return qMax(first, (barLine - right - 1 - kClear) * kPx); };
+NoteFace::NoteFace() {
+    music::ensureMusicFont();
+    font = music::musicFont(music::kMusicFontPoints);
+}
+
+NoteFace noteFaceOf(const QObject* note) {
+    NoteFace face;
+    if (const auto* n = qobject_cast<const music::Note*>(note)) {
+        if (n->hasFont()) face.font = n->Font();
+        face.noteLeft = n->NoteLeft();
+        face.accidentalOffset = n->AccidentalOffset();
+        face.stemLength = n->StemLength();
+    }
+    return face;
+}
+
+NoteInk noteInk(const NoteFace& face, const SpacedNote& n, bool flag) {
+    using Key = std::tuple<QString, int, int, int, bool, int, int, bool, bool>;
+    static std::map<Key, NoteInk> measured;
+    const Key key{face.font.key(), face.noteLeft, face.accidentalOffset, face.stemLength, n.rest, n.value,
+                  n.accidental, n.dots, flag && !n.rest};
+    const auto found = measured.find(key);
+    if (found != measured.end()) return found->second;
+
+    music::Note note;
+    note.resize(80, 160);
+    note.setFont_(face.font);
+    note.setNoteTop(60);
+    note.setNoteLeft(face.noteLeft);
+    note.setAccidentalOffset(face.accidentalOffset);
+    note.setStemLength(face.stemLength);
+    note.setNote(n.value);
+    note.setRest(n.rest ? -1 : 0);
+    note.setAccidentalName(n.accidental);
+    note.setDotsNumberOf(n.dots ? 1 : 0);
+    note.setHideFlags(flag ? 0 : -1);
+    // The stem may turn either way once the note is beamed, and the dots move with the line
+    // the head sits on: the room is that of every case.
+    NoteInk ink{std::numeric_limits<int>::max(), std::numeric_limits<int>::min()};
+    for (int stem : {int(music::Up), int(music::Down)})
+        for (int onLine : {-1, 0}) {
+            note.setStemDirection(stem);
+            note.setLineNote(onLine);
+            const music::InkColumns c = music::inkColumns(note);
+            if (c.left > c.right) continue;
+            ink.left = qMin(ink.left, c.left);
+            ink.right = qMax(ink.right, c.right);
+        }
+    if (ink.left > ink.right) ink = NoteInk{face.noteLeft, face.noteLeft};
+    measured.emplace(key, ink);
+    return ink;
+}
+
+SpacedPlace spacedPlace(const BarRoom& bar, const std::optional<std::pair<double, SpacedNote>>& previous,
+                        const SpacedNote& next) {
+    const NoteFace& face = bar.face;
     const SpacedNote plain;
-    const double lastPlain = lastLeft(inkRight(plain, false));
+    const NoteInk head = noteInk(face, plain, false);
+    const NoteInk ink = noteInk(face, next, false);
+
+    // The bar opens at the bar line before it, or, in the first bar, after the room for the
+    // signatures, read as a plain bar line standing there; it closes at its own bar line.
+    const double opening = bar.staffLeft + (bar.firstBar ? kFirstBarReserve : 0);
+    const int before = strokeColumn(opening, kPlainBarLine, face.font);
+    const int after = strokeColumn(bar.staffLeft + bar.staffWidth, bar.closingType, face.font);
+    const double first = (before + kOpening - head.left) * kPx;
+    // The last place for a note whose ink reaches `right`: clear of the closing bar line.
+    const auto lastLeft = [&](int right) { return (after - 1 - kClearGap - right) * kPx; };
+    const double lastPlain = lastLeft(head.right);
+    // Plain heads side by side with the clear gap between.
+    const double pitch = (head.right + 1 + kClearGap - head.left) * kPx;
+
     const qint32 barTicks = qMax(bar.barTicks, kSixteenth * 2);
     const double sixteenths = barTicks / double(kSixteenth);
-    // The nearest two notes may stand: heads apart, or as near as a bar of sixteenths allows.
-    const double headToHead = (inkRight(plain, false) + 1 + kClear - inkLeft(plain)) * kPx;
-    const double step = qMin(headToHead, (lastPlain - first) / (sixteenths - 1));
-
     // Time shares out the bar but for a few pixels at its end, where a last short note that
     // follows another may need them for an accidental or the flag before it.
-    const double endRoom = qBound(0.0, lastPlain - first - headToHead * (sixteenths - 1), kEndRoom * kPx);
+    const double endRoom = qBound(0.0, lastPlain - first - pitch * (sixteenths - 1), kEndRoom * kPx);
     const qint32 onset = qBound(0, next.onset, barTicks - kSixteenth);
-    double left = first + (lastPlain - endRoom - first) * onset / double(barTicks - kSixteenth);
+    const double ideal = first + qMax(0.0, lastPlain - endRoom - first) * onset / double(barTicks - kSixteenth);
+
+    // The nearest it may stand: clear of the bar line before it, and of the note before it.
+    double lo = (before + 1 + kClearGap - ink.left) * kPx;
     if (previous) {
         const SpacedNote& p = previous->second;
         const bool flag = flagged(p) && !beamedTogether(p, next, bar.beatTicks);
-        left = qMax(left, previous->first + (inkRight(p, flag) + 1 + kClear - inkLeft(next)) * kPx);
-    } else if (!bar.firstBar) {
-        left = qMax(left, (barLineBefore + 1 + kAfterBarLine - inkLeft(next)) * kPx);
+        lo = qMax(lo, previous->first + (noteInk(face, p, flag).right + 1 + kClearGap - ink.left) * kPx);
     }
-    // Room for the rest of the bar, were it all sixteenths with their heads side by side (no
-    // rhythm the lessons draw comes near that); the bar's last note keeps its own ink clear of
-    // the bar line.
-    const double sideBySide = qMin(step, (inkRight(plain, false) + 1 - inkLeft(plain)) * kPx);
-    const qint32 after = barTicks - next.onset - next.ticks;
-    const double latest = after > 0 ? lastPlain - sideBySide * std::ceil(after / double(kSixteenth))
-                                    : lastLeft(inkRight(next, lastShowsFlag(next, bar.beatTicks)));
-    left = qMin(left, latest);
-    if (previous) left = qMax(left, previous->first + step);
-    return left;
+    // The furthest it may stand: room for the rest of the bar were it all sixteenths, while the
+    // bar has that room (never before the bar's opening); and at all events room for one more
+    // note, or, for the bar's last note, its own ink clear of the bar line.
+    const qint32 remaining = barTicks - next.onset - next.ticks;
+    const double reserve = qMax(first, lastPlain - pitch * std::ceil(remaining / double(kSixteenth)));
+    const double hard = remaining > 0 ? lastPlain - pitch : lastLeft(noteInk(face, next, lastShowsFlag(next, bar.beatTicks)).right);
+
+    // The clear gaps bound last, so that nothing after them can undo them; where they leave
+    // the note past the bar's end, the bar grows.
+    SpacedPlace place;
+    place.left = qMax(lo, qMin(ideal, reserve));
+    if (place.left > hard) place.widen = std::ceil((place.left - hard) / kPx - 1e-9) * kPx;
+    return place;
 }
 
-double spacedLeftOnStaff(const NotationArrays& a, const LoadedFlags& loaded, int staff, const BarRoom& bar,
+void widenBar(NotationArrays& a, const LoadedFlags& loaded, int staff, double by) {
+    ElementArray& staves = a.StaffLines;
+    if (by <= 0 || !staves.exists(staff)) return;
+    const auto sameRow = [staff](int s) { return s >= staff && (s - 1) / kStaffRow == (staff - 1) / kStaffRow; };
+    staves.setWidth(staff, staves.Width(staff) + by);
+    for (int s = staff + 1; s <= staves.ubound(); ++s)
+        if (sameRow(s) && staves.exists(s)) staves.setLeft(s, staves.Left(s) + by);
+    // Bar line i closes the bar on staff i + 1.
+    for (int i = 1; i <= a.Bar.ubound(); ++i)
+        if (sameRow(i + 1) && a.Bar.exists(i)) a.Bar.setLeft(i, a.Bar.Left(i) + by);
+    for (int i = 1; i <= a.NoteSymbol.ubound(); ++i) {
+        if (!loaded.get(2, i) || !a.NoteSymbol.exists(i)) continue;
+        const int on = a.NoteSymbol.Tag(i).toInt();
+        if (on != staff && sameRow(on)) a.NoteSymbol.setLeft(i, a.NoteSymbol.Left(i) + by);
+    }
+}
+
+double spacedLeftOnStaff(NotationArrays& a, const LoadedFlags& loaded, int staff, const BarRoom& bar,
                          const SpacedNote& next) {
     const ElementArray& notes = a.NoteSymbol;
+    BarRoom room = bar;
+    room.face = noteFaceOf(notes.at(0));
+    if (staff >= 2 && a.Bar.exists(staff - 1)) room.closingType = getInt(a.Bar.at(staff - 1), "BarLineType");
     const QString tag = QString::number(staff);
     int last = 0;
     for (int i = 1; i <= notes.ubound(); ++i) {
@@ -105,7 +187,9 @@ double spacedLeftOnStaff(const NotationArrays& a, const LoadedFlags& loaded, int
         p.unbeamed = getInt(n, "HideFlags") == 0;
         previous = std::make_pair(notes.Left(last), p);
     }
-    return spacedLeft(bar, previous, next);
+    const SpacedPlace place = spacedPlace(room, previous, next);
+    widenBar(a, loaded, staff, place.widen);
+    return place.left;
 }
 
 } // namespace lessons

@@ -4,15 +4,20 @@
 // where the notes already in the bar leave room for it:
 // - by its place in the bar, the bar's room shared out in proportion to time;
 // - but never nearer the note before it than their ink allows (a flag or dots that stand out
-//   to the right of the head before, an accidental to the left of the head after), with
-//   clear paper between;
-// - and never so far on that the rest of the bar, were it all sixteenths, could not stand
-//   before the bar line.
-// The extents are those of the lessons' 28-point notes with the template's NoteLeft of 15
-// pixels; all places are the element's left in twips.
+//   to the right of the head before, an accidental to the left of the head after), with a
+//   clear gap of paper between;
+// - and, while the bar has room, never so far on that the rest of the bar, were it all
+//   sixteenths, could not stand before the bar line.
+// Where a bar has no room left for the note clear of the one before and of its closing bar
+// line, the bar grows: its staff widens and the staves, bar lines and notes after it in its
+// row move on, so the notes already written stay where the student saw them.
+// The ink comes from the note control itself, drawn with the template note's font and
+// offsets, and the bar lines' strokes from the bar-line control: a font or size change moves
+// the room with the glyphs. All places are the element's left in twips.
 #include "student/lessons/loadedflags.h"
 #include "student/lessons/notationarrays.h"
 
+#include <QFont>
 #include <optional>
 
 namespace lessons {
@@ -20,6 +25,8 @@ namespace lessons {
 // Room kept at the start of the first bar for the time signature (lesson 7 writes it there)
 // or the key signature the student writes (lesson 2): either ends some 40 pixels in.
 inline constexpr double kFirstBarReserve = 900;
+// Clear columns, at least, between two notes' ink and between a note and a bar line.
+inline constexpr int kClearGap = 3;
 
 // A note or rest as its neighbours see it.
 struct SpacedNote {
@@ -34,22 +41,51 @@ struct SpacedNote {
     bool unbeamed = false;
 };
 
+// How the lessons' notes are drawn: the template note's font and offsets.
+struct NoteFace {
+    QFont font;   // the music font the controls create when none is given
+    int noteLeft = 15;
+    int accidentalOffset = 0;
+    int stemLength = -10;
+    NoteFace();
+};
+// The face of `note` (the NoteSymbol template).
+NoteFace noteFaceOf(const QObject* note);
+
+// The columns a note like `n` inks, from its element's left edge, whichever way its stem
+// turns; `flag`: its flag shows.
+struct NoteInk {
+    int left = 0, right = -1;
+};
+NoteInk noteInk(const NoteFace& face, const SpacedNote& n, bool flag);
+
 // The bar a note is written into: its staff element's left and width, whether it is the
-// first bar, its length and its beat in ticks.
+// first bar, its length and its beat in ticks, the kind of its closing bar line.
 struct BarRoom {
     double staffLeft = 0, staffWidth = 0;
     bool firstBar = false;
     qint32 barTicks = 8192, beatTicks = 2048;
+    int closingType = 0;   // BarLineType
+    NoteFace face;
 };
 
-// The left of `next` in `bar`, after `previous` standing at `previousLeft` (nothing: the
-// bar holds no note yet).
-double spacedLeft(const BarRoom& bar, const std::optional<std::pair<double, SpacedNote>>& previous,
-                  const SpacedNote& next);
+// Where `next` stands in `bar`, after `previous` standing at `previousLeft` (nothing: the bar
+// holds no note yet), and by how much (twips) the bar must grow to hold it there.
+struct SpacedPlace {
+    double left = 0;
+    double widen = 0;
+};
+SpacedPlace spacedPlace(const BarRoom& bar, const std::optional<std::pair<double, SpacedNote>>& previous,
+                        const SpacedNote& next);
 
-// The same for the bar on staff element `staff`, after the last note or rest already
-// written there (loaded NoteSymbol elements whose Tag names the staff).
-double spacedLeftOnStaff(const NotationArrays& a, const LoadedFlags& loaded, int staff, const BarRoom& bar,
+// The same for the bar on staff element `staff`, after the last note or rest already written
+// there (loaded NoteSymbol elements whose Tag names the staff), with the face of the template
+// note and the bar's own closing bar line. Where the bar must grow, it does (widenBar).
+double spacedLeftOnStaff(NotationArrays& a, const LoadedFlags& loaded, int staff, const BarRoom& bar,
                          const SpacedNote& next);
+
+// Staff `staff` made `by` twips wider; the staves after it in its row of five, the bar lines
+// from its own closing one on, and the notes written on those staves move on by as much.
+void widenBar(NotationArrays& a, const LoadedFlags& loaded, int staff, double by);
 
 } // namespace lessons

@@ -154,7 +154,7 @@ FrmDrum::FrmDrum(DrumLogic& logic, std::function<QPixmap(int)> lampPictures, std
     optDrum_ = new DrumPad(Frame1_);
     optDrum_->setGeometry(16, 9, 132, 132);
     metronome_ = new sound::MetronomePanel(this, logic_.beat, logic_.port(), std::move(lampPictures),
-                                    [this](const platform::MetronomeTick& t) { onTick(t); });
+                                    [this](const platform::MetronomeTick& t) { onTick(t); }, {kPadNote});
     metronome_->Slider1->setGeometry(8, 166, 130, 26);
     metronome_->picTick->setGeometry(146, 167, 24, 24);
     setFixedSize(180, 200);

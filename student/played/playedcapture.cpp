@@ -72,7 +72,7 @@ void PlayedCapture::pressButton(const sound::NoteChoice& choice) {
 }
 
 void PlayedCapture::placeTemplate(int staff, qint32 onset, const sound::NoteChoice& choice, const sound::BarMath& m) {
-    const lessons::NotationArrays& a = ctx_.arrays;
+    lessons::NotationArrays& a = ctx_.arrays;
     lessons::SpacedNote n;
     n.onset = onset;
     n.ticks = choice.ticks;
@@ -80,7 +80,12 @@ void PlayedCapture::placeTemplate(int staff, qint32 onset, const sound::NoteChoi
     n.dots = choice.dots > 0;
     n.accidental = lessons::getInt(a.NoteSymbol.at(0), "AccidentalName");
     n.unbeamed = true;
-    const lessons::BarRoom room{a.StaffLines.Left(staff), a.StaffLines.Width(staff), staff == 2, m.barTicks, m.beatTicks};
+    lessons::BarRoom room;
+    room.staffLeft = a.StaffLines.Left(staff);
+    room.staffWidth = a.StaffLines.Width(staff);
+    room.firstBar = staff == 2;
+    room.barTicks = m.barTicks;
+    room.beatTicks = m.beatTicks;
     ctx_.arrays.NoteSymbol.setLeft(0, lessons::spacedLeftOnStaff(a, ctx_.LoadedFlags, staff, room, n));
 }
 

@@ -3,6 +3,7 @@
 #include "mainwindowseam.h"
 #include "passworddialog.h"
 
+#include "common/storedtext/profilereader.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
 
@@ -313,39 +314,12 @@ int ProfileStore::removeStaleTemporaries() { return common::removeStaleTemporari
 // ---- The player dialog's list ----------------------------------------------------------------
 
 QVector<PlayerEntry> ProfileStore::scanPlayers(const QString& text) {
+    // The class server reads the players with the same reader.
+    common::ProfileReading reading;
+    reading.keepBlocks = true;
     QVector<PlayerEntry> players;
-    QHash<QString, qsizetype> listed;  // name -> index in players
-    qsizetype blockStart = -1;
-    PlayerEntry current;
-    bool named = false;
-    forEachLine(text, [&](QStringView line, qsizetype lineStart, qsizetype lineEnd) {
-        QStringView value;
-        const QString key = keyOf(line, &value);
-        if (common::isBeginLine(line)) {
-            blockStart = lineStart;
-            current = PlayerEntry();
-            named = false;
-        } else if (common::isEndLine(line)) {
-            if (blockStart >= 0 && named) {
-                current.block = text.mid(blockStart, lineEnd + 2 - blockStart);
-                if (const auto it = listed.constFind(current.name); it != listed.cend()) {
-                    players[*it].laterBlocks += current.block;
-                } else {
-                    listed.insert(current.name, players.size());
-                    players.append(current);
-                }
-            }
-            blockStart = -1;
-        } else if (blockStart >= 0 && line.contains(QLatin1Char('='))) {
-            if (!named && isKey(key, "name")) {
-                current.name = value.toString();
-                named = true;
-            } else if (!current.hasPassword && isKey(key, "password")) {
-                current.password = value.toString();
-                current.hasPassword = true;
-            }
-        }
-    });
+    for (common::ProfilePlayer& p : common::readProfilePlayers(text, reading))
+        players.append({std::move(p.name), p.hasPassword, std::move(p.password), std::move(p.block), std::move(p.laterBlocks)});
     return players;
 }
 

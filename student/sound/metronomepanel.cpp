@@ -24,7 +24,8 @@ int BeatState::tick(qint16 counterBefore, qint64 now) {
 
 MetronomePanel::MetronomePanel(QWidget* window, BeatState& beat, MidiPort* port,
                                std::function<QPixmap(int)> lampPictures,
-                               std::function<void(const platform::MetronomeTick&)> onTick)
+                               std::function<void(const platform::MetronomeTick&)> onTick,
+                               std::vector<qint16> percussionNotes)
     : QObject(window), window_(window), beat_(beat), port_(port), lampPictures_(std::move(lampPictures)),
       onTick_(std::move(onTick)) {
     Slider1 = new QSlider(Qt::Horizontal, window);
@@ -40,10 +41,16 @@ MetronomePanel::MetronomePanel(QWidget* window, BeatState& beat, MidiPort* port,
     beat_.SliderValue = kSliderDesign;
     interval_ = kDesignInterval;
     connect(Slider1, &QSlider::valueChanged, this, [this] { Slider1_Change(); });
+    percussionNotes.insert(percussionNotes.begin(), kClickNote);
     timer_ = platform::MetronomeTimer::create(
         this, [this](platform::MetronomeTick& t) { return atTick(t); },
         [this](const platform::MetronomeTick& t) {
             if (!t.stopped && onTick_) onTick_(t);
+        },
+        [this, notes = std::move(percussionNotes)] {
+            // A synthesizer loads the drum kit at its first note: sent unprepared, the first
+            // click would go out that much late.
+            if (port_) port_->PrepareChannelNotes(kPercussion, notes);
         });
 }
 
@@ -77,7 +84,10 @@ bool MetronomePanel::atTick(platform::MetronomeTick& tick) {
     if (!shown_) return false;
     const int before = counter_;
     counter_ = before + 1;
-    if (counter_ == 1 && port_) {
+    // While a question sounds the click keeps still, as every timer did while the question
+    // held the program: the question is rendered ahead, so a click sent now would be heard
+    // only after what is already rendered of it.
+    if (counter_ == 1 && port_ && !port_->timelinePlaying()) {
         port_->StartChannelNote(kPercussion, kClickNote);
         port_->StopChannelNote(kPercussion, kClickNote);
     }

@@ -7,7 +7,8 @@
 // counts the tick within the beat and, on the beat, sends the click (key 75 on channel 9, the
 // channel carried by the click's own messages) before the GUI thread hears of it; the GUI
 // thread then runs the window's tick with the tick's stamp as "now": lamp, beat measurement,
-// timed commit. A window that is hidden stops its metronome at the next tick, silently.
+// timed commit. A window that is hidden stops its metronome at the next tick, silently. No
+// click sounds while a question plays (the port's timeline): its own clicks are the ones heard.
 #include "platform/metronometimer.h"
 
 #include <QObject>
@@ -16,6 +17,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QLabel;
 class QSlider;
@@ -49,9 +51,12 @@ class MetronomePanel : public QObject {
 public:
     // `port` may be nullptr (nothing sounds). `lampPictures` gives the main window's
     // picConnect(0) and (1). `onTick` runs on the GUI thread for every tick that does not stop
-    // the metronome.
+    // the metronome. The click's sound, and that of `percussionNotes` (the window's own notes
+    // on channel 9), are made ready before the metronome starts from rest: the first click
+    // then comes a whole beat before the second.
     MetronomePanel(QWidget* window, BeatState& beat, MidiPort* port, std::function<QPixmap(int)> lampPictures,
-                   std::function<void(const platform::MetronomeTick&)> onTick);
+                   std::function<void(const platform::MetronomeTick&)> onTick,
+                   std::vector<qint16> percussionNotes = {});
     ~MetronomePanel() override;
 
     QSlider* Slider1 = nullptr;

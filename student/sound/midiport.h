@@ -143,6 +143,10 @@ public:
     // is preceded by the program change 0xC9 as StartNote's. Safe from any thread.
     void StartChannelNote(qint16 channel, qint16 note);
     void StopChannelNote(qint16 channel, qint16 note);
+    // Gets the device ready to sound these notes on `channel` as StartChannelNote sends them (a
+    // synthesizer loads their sounds), so the first of them is not late; may take a while.
+    // Safe from any thread.
+    void PrepareChannelNotes(qint16 channel, const std::vector<qint16>& notes);
 
     qint16 MidiChannel = 0;      // 0-based channel of the note operations; 9 = percussion
     qint16 MidiVelocity = 127;   // velocity of every note-on

@@ -3,10 +3,12 @@
 #include "music/framework/dispatch.h"
 #include "music/framework/persistence.h"
 #include "music/framework/textmetrics.h"
+#include "music/staff/staff.h"
 #include "testoutput.h"
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QPalette>
 #include <QPointer>
 #include <gtest/gtest.h>
 
@@ -43,7 +45,7 @@ TEST(BarLineParts, EachKindOnOneStaff) {
     struct Row { int type; QVector<BarPart> want; } rows[] = {
         {0, {line(2, 0, 40)}},
         {1, {line(2, 0, 40), line(7, 0, 40)}},
-        {2, {line(2, 0, 40), bar(6, 0, 9, 40)}},
+        {2, {line(0, 0, 40), bar(2, 0, 5, 40)}},
         {3, {dot(11, -25), dot(11, -15), bar(3, 0, 6, 40), line(9, 0, 40)}},
         {4, {dot(0, -25), dot(0, -15), line(5, 0, 40), bar(9, 0, 12, 40)}},
         {5, {line(2, 4, 8), line(2, 12, 16), line(2, 20, 24), line(2, 28, 32), line(2, 36, 40)}},
@@ -63,8 +65,8 @@ TEST(BarLineParts, BrokenAndUnbrokenSystems) {
               (QVector<BarPart>{line(2, 0, 40), line(2, 40, 120), line(2, 80, 120)}));
     // The first staff's bars run through the system; the others keep their own.
     EXPECT_EQ(barLineParts(2, 10, false, {0, 80}, 45, 40),
-              (QVector<BarPart>{line(2, 0, 40), line(2, 40, 120), bar(6, 0, 9, 120), line(2, 80, 120),
-                                bar(6, 80, 9, 120)}));
+              (QVector<BarPart>{line(0, 0, 40), line(0, 40, 120), bar(2, 0, 5, 120), line(0, 80, 120),
+                                bar(2, 80, 5, 120)}));
     // Repeat dots stay on each staff.
     const auto repeat = barLineParts(4, 10, false, {0, 80}, 45, 40);
     EXPECT_TRUE(repeat.contains(dot(0, 55)) && repeat.contains(dot(0, 65))) << describe(repeat).toStdString();
@@ -328,4 +330,39 @@ TEST(BarLineDrawing, RepeatsAndFinalFromTheFontsMetrics) {
             }
         }
     }
+}
+
+// A final bar line stands as the lessons place it: 75 twips (5 pixels) left of its staff's end,
+// over a white staff on the grey of the window. Its thick stroke closes the staff at its last
+// column and nothing of it falls on the grey beyond; the thin line stands clear before it.
+TEST(BarLineDrawing, FinalBarLineEndsWithItsStaff) {
+    if (!musicFontPresent()) GTEST_SKIP() << "the music font is not installed";
+    QWidget host;
+    host.resize(80, 70);
+    QPalette grey = host.palette();
+    grey.setColor(QPalette::Window, QColor(0xF0, 0xF0, 0xF0));
+    host.setPalette(grey);
+    host.setAutoFillBackground(true);
+    music::Staff staff(&host);
+    staff.setGeometry(0, 10, 60, 50);
+    staff.setLineTop(5);
+    staff.setLineLeft(0);
+    staff.setLineWidth(60);
+    BarLineControl b(&host);
+    b.setGeometry(60 - 5, 10, 10, 50);
+    b.Add(15);
+    b.setBarLineType(music::Finale);
+    host.show();
+    const QImage img = render(host);
+    img.save(testOutputPath("barline_final_staff_end.png"));
+    const int staffEnd = 59, mid = 10 + 5 + 15;
+    EXPECT_EQ(column(img, staffEnd + 1).count('#'), 0) << "past the staff's end";
+    EXPECT_EQ(column(img, staffEnd + 2).count('#'), 0) << "past the staff's end";
+    // Thick stroke up to the staff's last column, a clear column, then the thin line.
+    int x = staffEnd;
+    while (x > 40 && isInk(img, x, mid)) --x;
+    EXPECT_GE(staffEnd - x, 2) << "the thick stroke";
+    EXPECT_FALSE(isInk(img, x, mid));
+    EXPECT_TRUE(isInk(img, x - 1, mid)) << "the thin line";
+    EXPECT_NE(column(img, staffEnd), column(img, 30)) << "the staff's lines alone where the thick stroke should be";
 }

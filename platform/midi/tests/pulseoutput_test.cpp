@@ -4,6 +4,8 @@
 // server's own clock is what is tested.
 #include "platform/clock.h"
 #include "platform/midi/fluidengine.h"
+#include "platform/midi/pulselib.h"
+#include "platform/midi/pulseoutput.h"
 
 #include <QDir>
 #include <algorithm>
@@ -121,19 +123,94 @@ TEST_F(SoundServer, TheBufferFollowsWhatSounds) {
     engine.send(packShortMessage(0x80, 60));
     EXPECT_TRUE(waitUntil([&] { return streams().empty(); }, 60000)) << "the output plays on in silence";
 
-    std::vector<TimedMessage> question;
-    const qint64 now = Clock::instance().nowMs();
-    for (int i = 0; i < 6; ++i) {
-        question.push_back({now + 250 * i, packShortMessage(0x90, quint8(60 + i), 100)});
-        question.push_back({now + 250 * i + 240, packShortMessage(0x80, quint8(60 + i))});
-    }
-    engine.schedule(engine.newSource(), question);
-    EXPECT_TRUE(waitUntil([&] { return longest() >= 100.0; }, 60000)) << "a short buffer for a question";
+    // Six notes from now.
+    auto question = [] {
+        std::vector<TimedMessage> notes;
+        const qint64 now = Clock::instance().nowMs();
+        for (int i = 0; i < 6; ++i) {
+            notes.push_back({now + 250 * i, packShortMessage(0x90, quint8(60 + i), 100)});
+            notes.push_back({now + 250 * i + 240, packShortMessage(0x80, quint8(60 + i))});
+        }
+        return notes;
+    };
+    const int source = engine.newSource();
+    engine.schedule(source, question());
+    // A second ahead: a busy machine may hold the synthesizer's thread up that long.
+    EXPECT_TRUE(waitUntil([&] { return longest() >= 900.0; }, 60000)) << "a short buffer for a question";
     EXPECT_TRUE(moving()) << "the question is held up";
     EXPECT_TRUE(waitUntil([&] { return longest() <= 20.0; }, 60000)) << "no short buffer after the question";
     click();
     EXPECT_TRUE(moving());
+
+    // Stopped: what was rendered ahead goes at once, and live notes are not held up behind it.
+    engine.schedule(source, question());
+    PulseOutput* out = engine.pulseOutput();
+    ASSERT_TRUE(out);
+    EXPECT_TRUE(out->scheduledBuffer());
+    engine.unschedule(source);
+    EXPECT_FALSE(out->scheduledBuffer()) << "the question's rendered sound plays on after its stop";
     engine.releaseOutput();
+}
+
+// The last notes of a question ring out on the long buffer, with it: left at their note-off,
+// their releases would go to the short one and be heard a long buffer early. A live note after
+// them is heard at once all the same.
+TEST_F(SoundServer, AQuestionRingsOutOnItsOwnBufferUntilALiveNote) {
+    FluidSynthEngine engine;
+    ASSERT_TRUE(engine.isReady());
+    ASSERT_EQ(engine.acquireOutput({"pulseaudio"}), MidiOk);
+    PulseOutput* out = engine.pulseOutput();
+    ASSERT_TRUE(out);
+    const qint64 now = Clock::instance().nowMs();
+    // An organ note that sounds on past the question's last message.
+    engine.send(packShortMessage(0xC0, 19));
+    const int source = engine.newSource();
+    engine.schedule(source, {{now, packShortMessage(0x90, 60, 100)}, {now + 200, packShortMessage(0xB0, 7, 100)}});
+    EXPECT_TRUE(out->scheduledBuffer());
+    ASSERT_TRUE(waitUntil([&] { return !engine.hasScheduled(source); }, 60000));
+    const qint64 rendered = engine.synthMs();
+    ASSERT_TRUE(waitUntil([&] { return engine.synthMs() > rendered + 200; }, 60000));
+    EXPECT_TRUE(out->scheduledBuffer()) << "left before its ring-out";
+    engine.send(packShortMessage(0x90, 64, 100));
+    EXPECT_FALSE(out->scheduledBuffer()) << "a live note waits behind the long buffer";
+    engine.silence();
+    engine.releaseOutput();
+}
+
+// An output that cannot be had gives back everything it made on the way, whichever step fails:
+// main loops, contexts and streams made through the library are all released again.
+TEST_F(SoundServer, AnOutputThatFailsToOpenReleasesWhatItMade) {
+    FluidSynthEngine engine;
+    ASSERT_TRUE(engine.hasSynth());
+    struct Case {
+        PulseFaults::Call failing;
+        int passing;
+        int made;   // main loops, contexts and streams made before the failure
+        const char* what;
+    };
+    const Case cases[] = {
+        {PulseFaults::Nothing, 0, 4, "opened and closed"},
+        {PulseFaults::MainloopNew, 0, 0, "no main loop"},
+        {PulseFaults::ContextNew, 0, 1, "no context"},
+        {PulseFaults::ContextConnect, 0, 2, "the context does not connect"},
+        {PulseFaults::MainloopStart, 0, 2, "the main loop does not start"},
+        {PulseFaults::StreamNew, 0, 2, "no first stream"},
+        {PulseFaults::StreamNew, 1, 3, "no second stream"},
+        {PulseFaults::StreamConnect, 0, 3, "the first stream does not connect"},
+        {PulseFaults::StreamConnect, 1, 4, "the second stream does not connect"},
+    };
+    for (const Case& c : cases) {
+        PulseFaults faults;
+        faults.failing = c.failing;
+        faults.passing = c.passing;
+        setPulseFaults(&faults);
+        std::unique_ptr<PulseOutput> out = PulseOutput::open(engine.synth(), engine.sampleRate(), [] { return false; });
+        EXPECT_EQ(out != nullptr, c.failing == PulseFaults::Nothing) << c.what;
+        out.reset();
+        setPulseFaults(nullptr);
+        EXPECT_EQ(faults.made.load(), c.made) << c.what;
+        EXPECT_EQ(faults.released.load(), faults.made.load()) << c.what;
+    }
 }
 
 } // namespace

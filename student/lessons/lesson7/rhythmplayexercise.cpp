@@ -283,8 +283,13 @@ private:
     }
 
     BarRoom room(int segment, double barTicks, double beatTicks) const {
-        return {a_.StaffLines.Left(segment), a_.StaffLines.Width(segment), segment == 2, qint32(barTicks),
-                qint32(beatTicks)};
+        BarRoom r;
+        r.staffLeft = a_.StaffLines.Left(segment);
+        r.staffWidth = a_.StaffLines.Width(segment);
+        r.firstBar = segment == 2;
+        r.barTicks = qint32(barTicks);
+        r.beatTicks = qint32(beatTicks);
+        return r;
     }
 
     // The selected notes of the beat get one stem direction and a beam when there are two

@@ -18,13 +18,16 @@ namespace {
 
 using testing::PlayedLessons;
 
-// Clear pixels between two notes' ink, at least.
+// Clear pixels between two notes' ink, at least; between a head and the next head or its
+// accidental, the clear gap a reader needs.
 constexpr int kClear = 1;
+constexpr int kHeadGap = 3;
 
 // What a note or rest inks, box by box in window pixels: its glyphs (accidental, head or
 // rest, flags, dots) and its stem; leger lines, which may meet the next note's, are left out.
 struct Ink {
     QVector<QRect> boxes;
+    QRect head, accidental;   // empty for a rest, or a note without an accidental
     int left() const { int l = INT_MAX; for (const QRect& b : boxes) l = qMin(l, b.left()); return l; }
     int right() const { int r = INT_MIN; for (const QRect& b : boxes) r = qMax(r, b.right()); return r; }
     // Some box of `other` touches or overlaps one of these.
@@ -41,8 +44,11 @@ Ink inkOf(const music::Note& n) {
     const QFontMetrics fm(n.Font());
     for (const music::NoteDrawOp& op : n.drawOps(n.geometry())) {
         if (op.kind == music::NoteDrawOp::Text) {
-            const QRect box = fm.boundingRect(op.text);
-            if (!box.isEmpty()) ink.boxes << box.translated(op.x, op.y + fm.ascent());
+            const QRect box = fm.boundingRect(op.text).translated(op.x, op.y + fm.ascent());
+            if (box.isEmpty()) continue;
+            ink.boxes << box;
+            if (!n.Rest() && op.text == n.headText()) ink.head = box;
+            if (op.text == n.accidentalText()) ink.accidental = box;
         } else if (op.x == op.x2) {
             ink.boxes << QRect(QPoint(op.x, qMin(op.y, op.y2)), QPoint(op.x, qMax(op.y, op.y2)));
         }
@@ -87,6 +93,11 @@ protected:
                                          .arg(note->AccidentalName() ? " with an accidental" : "");
                 if (previousInk.boxes.isEmpty() ? ink.left() - before - 1 < kClear : previousInk.touches(ink))
                     out << QString("%1 inks %2..%3, %4 ends at %5").arg(name).arg(ink.left()).arg(ink.right()).arg(previous).arg(before);
+                if (!previousInk.head.isEmpty())
+                    for (const QRect& next : {ink.accidental, ink.head})
+                        if (!next.isEmpty() && next.left() - previousInk.head.right() - 1 < kHeadGap)
+                            out << QString("%1 stands %2 clear columns after the head of %3")
+                                       .arg(name).arg(next.left() - previousInk.head.right() - 1).arg(previous);
                 before = ink.right();
                 previous = name;
                 previousInk = ink;
@@ -174,6 +185,27 @@ TEST_F(NoteSpacing, RhythmsTappedInLesson4StandClear) {
     });
 }
 
+// Sixteenths tapped without end into lesson 4's six-eight bars (level 4, tempo 60, a tap
+// every 250 ms): the bars fill with twelve sixteenths each, a clear gap apart, and the staves
+// still meet.
+TEST_F(NoteSpacing, SixteenthsTappedIntoSixEightStandClear) {
+    startLesson(4, 5, {0.0});
+    ASSERT_EQ(lessons::getInt(a().tmMeter[1], "Pulses"), 4);
+    played::FrmDrum& pad = drum();
+    measureBeat(pad.metronome(), pad.logic().beat);
+    const qint64 t0 = clock.nowMs();
+    for (int k = 0; k < 40; ++k) tapAt(pad, t0 + 250 * k, 100);
+    ticks.advance(2800);
+    const auto notes = written();
+    ASSERT_EQ(notes.size(), 36u);
+    for (int n : notes) EXPECT_EQ(lessons::getInt(a().NoteSymbol[n], "Note"), 4);
+    expectClear("tapped sixteenths");
+    for (int s = 2; s <= a().StaffLines.ubound(); ++s)
+        EXPECT_EQ(a().StaffLines[s]->x(), a().StaffLines[s - 1]->geometry().right() + 1) << "staff " << s;
+    for (int b = 1; b <= a().Bar.ubound(); ++b)
+        EXPECT_EQ(a().Bar.Left(b), a().StaffLines.Left(b + 1) + a().StaffLines.Width(b + 1) - 75) << "bar line " << b;
+}
+
 TEST_F(NoteSpacing, MelodiesPlayedInLesson2StandClear) {
     startLesson(2, 2, {});
     played::FrmKeyboard& kb = piano();
@@ -196,3 +228,4 @@ TEST_F(NoteSpacing, MelodiesPlayedInLesson2StandClear) {
 
 } // namespace
 } // namespace shell
+

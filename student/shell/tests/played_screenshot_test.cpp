@@ -1,7 +1,8 @@
 // Pictures on a real X display (Xvfb): the piano beside a melody lesson written by playing it,
 // and the drum pad beside a lesson 7 rhythm tapped and marked and beside a lesson 4 rhythm
 // tapped and marked, in test-output/piano_lesson2.png, drum_lesson7.png and drum_lesson4.png;
-// sixteenths tapped and shown in notespacing_lesson4.png and notespacing_lesson7.png.
+// sixteenths tapped and shown in notespacing_lesson4.png and notespacing_lesson7.png, and
+// six-eight bars filled with tapped sixteenths in notespacing_lesson4_sixeight.png.
 #include "playedlessonsfixture.h"
 
 #include "common/testing/screenshots.h"
@@ -133,6 +134,24 @@ TEST_F(PlayedScreenshot, SixteenthsTappedAndShown) {
     for (int n : written()) sixteenths += lessons::getInt(a().NoteSymbol[n], "Note") == 4;
     EXPECT_GE(sixteenths, 4);
     shoot(&drum(), "notespacing_lesson7.png");
+}
+
+// Lesson 4 at level 4 in six-eight, a tap every 250 ms at tempo 60: every bar fills with twelve
+// sixteenths, which stand a clear gap apart in bars grown to hold them, in
+// test-output/notespacing_lesson4_sixeight.png.
+TEST_F(PlayedScreenshot, SixEightBarsFilledWithTappedSixteenths) {
+    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs a real X display (run under xvfb-run)";
+    startLesson(4, 5, {0.0});
+    ASSERT_EQ(lessons::getInt(a().tmMeter[1], "Pulses"), 4);
+    played::FrmDrum& pad = drum();
+    measureBeat(pad.metronome(), pad.logic().beat);
+    const qint64 t0 = clock.nowMs();
+    for (int k = 0; k < 40; ++k) tapAt(pad, t0 + 250 * k, 100);
+    ticks.advance(2800);
+    ASSERT_EQ(written().size(), 36u);
+    for (int s = 1; s <= a().StaffLines.ubound(); ++s) EXPECT_TRUE(a().StaffLines[s]->isVisible()) << s;
+    for (int n : written()) EXPECT_TRUE(a().NoteSymbol[n]->isVisible()) << n;
+    shoot(&pad, "notespacing_lesson4_sixeight.png");
 }
 
 } // namespace

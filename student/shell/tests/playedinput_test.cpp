@@ -202,6 +202,26 @@ TEST_F(PlayedTest, MetronomeStartsWithItsWindowWhereverTheFocusIs) {
     qApp->removeEventFilter(&focusElsewhere);
 }
 
+// A question is rendered ahead of time: a click sent while it plays would be heard late, among
+// its notes. The question's own clicks are the ones heard; the metronome's come back after it.
+TEST_F(PlayedTest, NoMetronomeClickSoundsWhileAQuestionPlays) {
+    FrmDrum& d = drum();
+    ASSERT_TRUE(d.metronome().enabled());
+    sound::Timeline question;
+    question.messages = {{0, platform::packShortMessage(0x90, 60, 100)}, {2900, platform::packShortMessage(0x80, 60)}};
+    question.lengthMs = 3000;
+    const qint64 start = clock.nowMs();
+    const qint64 end = port.playTimeline(question);
+    ticks.advance(5000);
+    std::vector<qint64> clicks;
+    for (const platform::MidiLogEntry& e : devices.log())
+        if (e.kind == platform::MidiLogEntry::Message && !e.scheduled && e.message == platform::packShortMessage(0x99, 75, 127))
+            clicks.push_back(e.timeMs);
+    ASSERT_FALSE(clicks.empty());
+    for (qint64 at : clicks) EXPECT_GE(at, end) << "a click " << at - start << " ms into the question";
+    EXPECT_TRUE(d.metronome().enabled());
+}
+
 TEST_F(PlayedTest, DrumPadCarriesChannelNineInItsOwnMessages) {
     FrmDrum& d = drum();
     EXPECT_EQ(d.windowTitle(), "Drum");

@@ -435,5 +435,22 @@ TEST_F(PlayedLessons, PadAndClickCarryChannelNineThemselves) {
     EXPECT_EQ(frm->context().port->MidiChannel, 0);
 }
 
+// The count-in a student hears when lesson 7 opens: on a device that loads the drum kit at its
+// first use, as a synthesizer does, the clicks stand a whole beat apart from the first one on,
+// and the first comes one tick after the kit is ready.
+TEST_F(PlayedLessons, Lesson7ClicksStandAWholeBeatApartFromTheFirst) {
+    constexpr int kitLoadMs = 270;
+    midi_.setSoundLoadMs(kitLoadMs);
+    const qint64 start = clock.nowMs();
+    startLesson(7, 2, {});
+    ticks.advance(4500);
+    std::vector<qint64> clicks;
+    for (const platform::TimedMessage& m : midi_.messages())
+        if (bytesOf(m.message) == "99 4B 7F") clicks.push_back(m.timeMs);
+    ASSERT_GE(clicks.size(), 4u);
+    EXPECT_LE(clicks[0] - start, kitLoadMs + 250);
+    for (size_t i = 1; i < clicks.size(); ++i) EXPECT_NEAR(clicks[i] - clicks[i - 1], 1000, 5) << "click " << i;
+}
+
 } // namespace
 } // namespace shell

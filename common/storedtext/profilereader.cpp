@@ -1,0 +1,94 @@
+#include "profilereader.h"
+
+#include <QHash>
+
+#include "storedtext.h"
+
+namespace common {
+
+LessonFigures readLessonRecord(const QString& record, int endLevel) {
+    // The number after a letter; a missing letter reads the whole record, which starts with a
+    // letter and so gives 0.
+    auto after = [&](QChar letter) {
+        const qsizetype at = record.indexOf(letter, 0, Qt::CaseInsensitive);
+        return leadingWholeNumber(at >= 0 ? record.mid(at + 1) : record);
+    };
+    LessonFigures f;
+    f.level = leadingWholeNumber(record.mid(1));
+    if (f.level < 2 || (endLevel > 0 && f.level > endLevel)) f.level = 2;
+    f.average = after(QLatin1Char('S'));
+    f.completed = after(QLatin1Char('M'));
+    f.attempts = after(QLatin1Char('Q'));
+    return f;
+}
+
+int lessonOfKey(QStringView key, int lessonCount) {
+    static const QLatin1String prefix("lesson");
+    if (!key.startsWith(prefix, Qt::CaseInsensitive)) return 0;
+    const QStringView digits = key.mid(prefix.size());
+    if (digits.isEmpty() || digits.size() > 5 || digits.front() == QLatin1Char('0')) return 0;
+    int n = 0;
+    for (const QChar c : digits) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return 0;
+        n = n * 10 + (c.unicode() - '0');
+    }
+    return n <= lessonCount ? n : 0;
+}
+
+QVector<ProfilePlayer> readProfilePlayers(const QString& text, const ProfileReading& reading) {
+    QVector<ProfilePlayer> players;
+    QHash<QString, qsizetype> listed;  // name -> index in players
+    ProfilePlayer current;
+    qsizetype blockStart = -1;
+    bool named = false;
+    const QStringView all(text);
+    const QLatin1String lineEnd("\r\n");
+    qsizetype start = 0;
+    // Lines are looked at in place: a long text is never copied line by line.
+    for (qsizetype end; (end = all.indexOf(lineEnd, start)) >= 0; start = end + 2) {
+        const QStringView line = all.mid(start, end - start);
+        if (isBeginLine(line)) {
+            blockStart = start;
+            current = ProfilePlayer();
+            named = false;
+            continue;
+        }
+        if (blockStart < 0) continue;
+        if (isEndLine(line)) {
+            if (named) {
+                const QString block = reading.keepBlocks ? text.mid(blockStart, end + 2 - blockStart) : QString();
+                if (const auto it = listed.constFind(current.name); it != listed.cend()) {
+                    players[*it].laterBlocks += block;
+                } else {
+                    current.block = block;
+                    listed.insert(current.name, players.size());
+                    players.append(std::move(current));
+                }
+            }
+            current = ProfilePlayer();
+            blockStart = -1;
+            continue;
+        }
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0) continue;
+        const QStringView key = line.left(eq);
+        const QStringView value = line.mid(eq + 1);
+        if (isKey(key, "name")) {
+            if (!named) {
+                current.name = value.toString();
+                named = true;
+            }
+        } else if (isKey(key, "password")) {
+            if (!current.hasPassword) {
+                current.hasPassword = true;
+                current.password = value.toString();
+            }
+        } else if (const int lesson = lessonOfKey(key, reading.lessonCount); lesson > 0) {
+            const int endLevel = reading.endLevels ? reading.endLevels[lesson] : 0;
+            current.lessons.insert(lesson, readLessonRecord(value.toString(), endLevel));
+        }
+    }
+    return players;
+}
+
+} // namespace common
