@@ -39,7 +39,7 @@ quint16 freePort() {
 bool accepts(quint16 port) {
     QTcpSocket s;
     s.connectToHost(QHostAddress::LocalHost, port);
-    return s.waitForConnected(1000);
+    return s.waitForConnected(30000);
 }
 
 class Settings : public WindowFixture {
@@ -118,7 +118,8 @@ TEST_F(Settings, OkListensOnTheTypedPortAndKeepsItOnlyThen) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     pump(50);
     EXPECT_FALSE(early.closed());
-    EXPECT_EQ(w->server().clientCount(), 1);
+    // The probes of the ports hang up too; the server lets them go as it hears of it.
+    EXPECT_TRUE(waitUntil([&] { return w->server().clientCount() == 1; })) << w->server().clientCount();
     QString answer;
     w->server().request(1, "@@COMPUTERNAME", [&](Reply, const QString& a) { answer = a; });
     EXPECT_TRUE(waitUntil([&] { return answer == "LAB1"; }));

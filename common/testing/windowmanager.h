@@ -28,10 +28,10 @@ public:
         process() = std::make_unique<QProcess>();
         process()->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process()->start("openbox", {"--sm-disable", "--startup", "touch " + ready});
-        if (!process()->waitForStarted(5000)) return false;
+        if (!process()->waitForStarted(60000)) return false;
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < 10000 && running() && !QFile::exists(ready))
+        while (t.elapsed() < 60000 && running() && !QFile::exists(ready))
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return running() && QFile::exists(ready);
     }

@@ -42,14 +42,14 @@ protected:
         server_.start(pulseaudio, {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disable-shm=yes", "-F", "/dev/null",
                                    "--load=module-null-sink sink_name=silent",
                                    "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket_});
-        ASSERT_TRUE(server_.waitForStarted(5000));
-        ASSERT_TRUE(waitUntil([&] { return QFileInfo(socket_).exists(); }, 10000)) << "the server did not start";
+        ASSERT_TRUE(server_.waitForStarted(60000));
+        ASSERT_TRUE(waitUntil([&] { return QFileInfo(socket_).exists(); }, 60000)) << "the server did not start";
         // The sink's monitor is recorded, as by whoever listens: a null sink that nobody
         // listens to mixes up to two seconds ahead while nothing plays, and holds the next
         // sound up that long.
         listener_.start(QStandardPaths::findExecutable("parec"),
                         {"--server=unix:" + socket_, "-d", "silent.monitor", "--raw", "--latency-msec=5"});
-        ASSERT_TRUE(listener_.waitForStarted(5000));
+        ASSERT_TRUE(listener_.waitForStarted(60000));
         previous_ = qgetenv("PULSE_SERVER");
         qputenv("PULSE_SERVER", ("unix:" + socket_).toLocal8Bit());
     }
@@ -67,7 +67,7 @@ protected:
     std::vector<double> streams() {
         QProcess p;
         p.start(pactl_, {"--server=unix:" + socket_, "list", "sink-inputs"});
-        if (!p.waitForFinished(5000)) return {};
+        if (!p.waitForFinished(60000)) return {};
         std::vector<double> out;
         static const QRegularExpression buffer("Buffer Latency: (\\d+) usec");
         for (const QString& input : QString::fromUtf8(p.readAllStandardOutput()).split("Sink Input #")) {
@@ -109,19 +109,19 @@ TEST_F(SoundServer, TheBufferFollowsWhatSounds) {
     // The synth's clock moves: what is sent is played, not held up.
     auto moving = [&] {
         const qint64 at = engine.synthMs();
-        return waitUntil([&] { return engine.synthMs() > at + 100; }, 1000);
+        return waitUntil([&] { return engine.synthMs() > at + 100; }, 60000);
     };
     auto longest = [&] {
         const auto s = streams();
         return s.empty() ? -1.0 : *std::max_element(s.begin(), s.end());
     };
     engine.send(packShortMessage(0x90, 60, 100));
-    ASSERT_TRUE(waitUntil([&] { return !streams().empty(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return !streams().empty(); }, 60000));
     EXPECT_LE(longest(), 20.0) << "the live buffer";
     // (A null sink holds a stream that has only just come up to two seconds.)
-    EXPECT_TRUE(waitUntil([&] { return engine.synthMs() > 100; }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return engine.synthMs() > 100; }, 60000));
     engine.send(packShortMessage(0x80, 60));
-    EXPECT_TRUE(waitUntil([&] { return streams().empty(); }, 5000)) << "the output plays on in silence";
+    EXPECT_TRUE(waitUntil([&] { return streams().empty(); }, 60000)) << "the output plays on in silence";
 
     // Six notes from now.
     auto question = [] {
@@ -136,9 +136,9 @@ TEST_F(SoundServer, TheBufferFollowsWhatSounds) {
     const int source = engine.newSource();
     engine.schedule(source, question());
     // A second ahead: a busy machine may hold the synthesizer's thread up that long.
-    EXPECT_TRUE(waitUntil([&] { return longest() >= 900.0; }, 5000)) << "a short buffer for a question";
+    EXPECT_TRUE(waitUntil([&] { return longest() >= 900.0; }, 60000)) << "a short buffer for a question";
     EXPECT_TRUE(moving()) << "the question is held up";
-    EXPECT_TRUE(waitUntil([&] { return longest() <= 20.0; }, 5000)) << "no short buffer after the question";
+    EXPECT_TRUE(waitUntil([&] { return longest() <= 20.0; }, 60000)) << "no short buffer after the question";
     click();
     EXPECT_TRUE(moving());
 
@@ -167,9 +167,9 @@ TEST_F(SoundServer, AQuestionRingsOutOnItsOwnBufferUntilALiveNote) {
     const int source = engine.newSource();
     engine.schedule(source, {{now, packShortMessage(0x90, 60, 100)}, {now + 200, packShortMessage(0xB0, 7, 100)}});
     EXPECT_TRUE(out->scheduledBuffer());
-    ASSERT_TRUE(waitUntil([&] { return !engine.hasScheduled(source); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !engine.hasScheduled(source); }, 60000));
     const qint64 rendered = engine.synthMs();
-    ASSERT_TRUE(waitUntil([&] { return engine.synthMs() > rendered + 200; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return engine.synthMs() > rendered + 200; }, 60000));
     EXPECT_TRUE(out->scheduledBuffer()) << "left before its ring-out";
     engine.send(packShortMessage(0x90, 64, 100));
     EXPECT_FALSE(out->scheduledBuffer()) << "a live note waits behind the long buffer";

@@ -189,7 +189,7 @@ ended() {  # ended <how>
   if grep -Eq 'Sanitizer|runtime error:|malloc|free\(\)|double free|corrupted|synthesizer engine' "$WORK/tonvale.log"; then
     fail "a sanitizer, the allocator or the program's sound reported an error after $1"
   fi
-  echo "Tonvale quit through $1 with exit status 0"
+  echo "Tonvale quit through $1 with exit status 0 ($SECONDS s into the test)"
 }
 
 start

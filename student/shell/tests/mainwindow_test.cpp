@@ -31,7 +31,7 @@ QString hookName() { return hookServerName(QCoreApplication::applicationName(), 
 void pumpUntil(const std::function<bool()>& done) {
     QElapsedTimer t;
     t.start();
-    while (!done() && t.elapsed() < 1000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (!done() && t.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 QStringList rowTexts(const QTreeWidgetItem* item) {

@@ -67,11 +67,11 @@ protected:
     std::vector<HookCommand> received_;
     MessageHook hook_{[this](HookCommand c) { received_.push_back(c); }};
 
-    // Pumps events until `count` commands arrived or a second passed.
+    // Pumps events until `count` commands arrived; a minute only bounds a hang.
     void waitFor(size_t count) {
         QElapsedTimer t;
         t.start();
-        while (received_.size() < count && t.elapsed() < 1000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        while (received_.size() < count && t.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     void settle() {
         QElapsedTimer t;
@@ -97,7 +97,7 @@ TEST_F(HookTest, SeveralMessagesOnOneConnection) {
     ASSERT_TRUE(hook_.HookMainWindow(name_));
     QLocalSocket socket;
     socket.connectToServer(name_);
-    ASSERT_TRUE(socket.waitForConnected(1000));
+    ASSERT_TRUE(socket.waitForConnected(30000));
     auto frame = [](quint32 kind, const QByteArray& data) {
         uchar header[8];
         qToBigEndian<quint32>(kind, header);

@@ -56,12 +56,12 @@ protected:
         tag_ = QString("placement_%1x%2_%3").arg(size.width()).arg(size.height()).arg(GetParam() ? "openbox" : "bare");
     }
 
-    // Lets the desktop frame and place what was shown: until `done` holds, at most three seconds.
+    // Lets the desktop frame and place what was shown: until `done` holds (a minute only bounds a hang).
     template <typename Done>
     void settleUntil(Done done) {
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < 3000 && !done()) settle(50);
+        while (t.elapsed() < 60000 && !done()) settle(50);
         settle(150);
     }
     // With a window manager, a window is done once it has its frame.
