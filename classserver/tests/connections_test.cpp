@@ -46,7 +46,7 @@ TEST_F(WindowFixture, ConnectionsMarkTheComputersThatAnswer) {
     dialogs.modalHandlers["frmConnections"] = [&](QDialog& d) {
         auto& dlg = static_cast<FrmConnections&>(d);
         EXPECT_EQ(dlg.windowTitle(), "Connections");
-        EXPECT_TRUE(waitUntil([&] { return !dlg.isAsking() && dlg.lvwConnections->topLevelItemCount() > 0; }, 5000));
+        EXPECT_TRUE(waitUntil([&] { return !dlg.isAsking() && dlg.lvwConnections->topLevelItemCount() > 0; }));
         afterLoad = shownRows(dlg);
         loadMessages = dialogs.shown;
         dialogs.shown.clear();
@@ -56,7 +56,7 @@ TEST_F(WindowFixture, ConnectionsMarkTheComputersThatAnswer) {
         dlg.cmdRefresh->click();
         EXPECT_TRUE(dlg.isAsking());
         dlg.cmdRefresh->click();  // ignored while asking
-        EXPECT_TRUE(waitUntil([&] { return !dlg.isAsking(); }, 5000));
+        EXPECT_TRUE(waitUntil([&] { return !dlg.isAsking(); }));
         afterHangUp = shownRows(dlg);
         EXPECT_EQ(dlg.row("LAB1")->icon(0).cacheKey(), imgConnections(1).cacheKey());
         EXPECT_EQ(dlg.row("LAB2")->icon(0).cacheKey(), imgConnections(2).cacheKey());

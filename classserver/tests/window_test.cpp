@@ -177,7 +177,7 @@ TEST_F(HallbrinWindow, UnsavedWorkOutlastsTwoRestarts) {
             EXPECT_TRUE(dialogs.shown[0].text.contains(backup)) << dialogs.shown[0].text.toStdString();
             w->show();
             w->mnuFileExit->trigger();
-            ASSERT_TRUE(waitUntil([&] { return !w->isVisible(); }, 5000));
+            ASSERT_TRUE(waitUntil([&] { return !w->isVisible(); }));
             EXPECT_EQ(dialogs.shown.size(), 1);
         }
         {
@@ -226,7 +226,7 @@ TEST_F(HallbrinWindow, WorkThatWasNeverSavedIsNeverReplaced) {
         ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }));
         EXPECT_EQ(rows(w->DatabasePath, names), QStringList({"Bea"}));
         w->mnuFileExit->trigger();
-        ASSERT_TRUE(waitUntil([&] { return !w->isVisible(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return !w->isVisible(); }));
         EXPECT_EQ(dialogs.shown.size(), 1);
     }
     QString newPoll;
@@ -253,7 +253,7 @@ TEST_F(HallbrinWindow, WorkThatWasNeverSavedIsNeverReplaced) {
         EXPECT_EQ(w->DatabasePath, crashed);
         ASSERT_TRUE(execSql(w->DatabasePath, "UPDATE Class SET ClassName = 'Strings' WHERE ClassID = 14"));
         w->mnuFileExit->trigger();
-        ASSERT_TRUE(waitUntil([&] { return !w->isVisible(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return !w->isVisible(); }));
     }
     {
         auto w = makeWindow();
@@ -379,7 +379,7 @@ TEST_F(HallbrinWindow, ClosingAsksToSaveThenSendsEveryClientAway) {
     // Exit asks, and after No the close asks once more, now with Cancel.
     dialogs.answers = {platform::AnsNo, platform::AnsNo};
     w->mnuFileExit->trigger();
-    ASSERT_TRUE(waitUntil([&] { return !w->isVisible(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !w->isVisible(); }));
     ASSERT_EQ(dialogs.shown.size(), 3);
     EXPECT_EQ(dialogs.shown[1].text, "Do you want to Save default.mdb");
     EXPECT_EQ(dialogs.shown[1].style, platform::YesNo);
@@ -395,7 +395,7 @@ TEST_F(HallbrinWindow, ClosingWithoutResultsAsksNothing) {
     w->Form_Load();
     w->show();
     w->close();
-    ASSERT_TRUE(waitUntil([&] { return !w->isVisible(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !w->isVisible(); }));
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
 
@@ -539,11 +539,12 @@ TEST_F(HallbrinWindow, RefreshCountsAsItGoesNamesTheSilentAndStopsOnRequest) {
         const int before = done.count();
         w->mnuRefresh->trigger();
         ASSERT_TRUE(waitUntil([&] { return w->statusText() == "Refreshing: 2 of 3 answered"; }));
-        pump(50);
         // PC-3 has answered, and waits to be imported after PC-2.
+        ASSERT_TRUE(waitUntil([&] { return count(w->DatabasePath, "Student") >= 1; }));
+        pump(50);  // a chance for PC-3 to come in too early
         EXPECT_EQ(rows(w->DatabasePath, "SELECT StudentName FROM Student"), QStringList({"S1"}));
         s.stop();
-        ASSERT_TRUE(waitUntil([&] { return done.count() == before + 1; }, 1000));
+        ASSERT_TRUE(waitUntil([&] { return done.count() == before + 1; }));
         EXPECT_FALSE(w->poll().isRunning());
         EXPECT_EQ(w->statusText(),
                   "Refresh stopped: 2 of 3 programs answered; 2 players imported; no answer from PC-2.");

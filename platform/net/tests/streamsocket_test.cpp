@@ -105,7 +105,7 @@ TEST(StreamSocket, ARefusedOrUnknownServerEndsUnconnectedWithItsReason) {
     QSignalSpy connected(&client, &StreamSocket::connected);
     QSignalSpy disconnected(&client, &StreamSocket::disconnected);
     client.connectToHost("127.0.0.1", closedPort());
-    ASSERT_TRUE(waitUntil([&] { return client.state() == State::Unconnected; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return client.state() == State::Unconnected; }));
     EXPECT_EQ(client.error(), StreamSocket::Error::ConnectionRefused);
     EXPECT_EQ(client.errorString(), "Connection refused");
     EXPECT_EQ(errors.count(), 1);

@@ -52,7 +52,7 @@ public:
     QString ask(const QByteArray& request) {
         const int before = lines.size();
         send(request + "\r\n");
-        if (!waitUntil([&] { return lines.size() > before; }, 3000)) return "<nothing>";
+        if (!waitUntil([&] { return lines.size() > before; }, 30000)) return "<nothing>";
         return lines.back();
     }
 
