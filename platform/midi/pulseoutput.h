@@ -38,6 +38,9 @@ public:
     struct Buffering {
         int liveMs = 12;
         int liveRequestMs = 3;       // the server asks for this much at a time
+        // The delay asked of the server for timed messages. Latency adjusted, it leaves the
+        // stream about half of it (the other half is the sink's share, used or not): the synth
+        // renders a second ahead.
         int scheduledMs = 2000;
         int scheduledRequestMs = 25;
         int idleMs = 1500;
