@@ -174,7 +174,14 @@ TEST_P(OnTheScreen, StartLessonsAndToolWindowsAllInSight) {
             ASSERT_TRUE(w && w->isVisible()) << name.toStdString();
             tools.push_back(w);
         }
-        settleUntil([&] { return std::all_of(tools.begin(), tools.end(), [&](QWidget* w) { return framed(*w); }); });
+        // Framed, and drawn on the screen: a busy X server may show a window before it paints it.
+        settleUntil([&] {
+            if (!std::all_of(tools.begin(), tools.end(), [&](QWidget* w) { return framed(*w); })) return false;
+            const QImage now = screen_->grabWindow(0).toImage();
+            return std::all_of(tools.begin(), tools.end(), [&](QWidget* w) {
+                return colourVariety(now.copy(common::frameGeometry(*w)), 2) > 2;
+            });
+        });
         ASSERT_TRUE(frm->arrays->cmdSpeaker.exists(1) && frm->arrays->cmdSpeaker[1]->isVisible());
         testing::expectToolWindowsKeepTheRules(*frm, avail);
         const QImage shot = shoot(QString("lesson%1").arg(l.lesson));
