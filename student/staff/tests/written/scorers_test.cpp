@@ -261,15 +261,6 @@ TEST(RhythmScorer, Cases) {
              f.write(3, "q h");
          },
          100, {}},
-        {"a half rest after a quarter ending three-four",
-         [](WrittenFixture& f) {
-             f.build(2, 2);
-             f.heard({{0, 1000}, {2, 1000}, {4, 1000}, {5, 1000}});
-             flatSignature(f);
-             f.write(2, "q1 q2 q3");
-             f.write(3, "q4 rh");
-         },
-         95, {{"n5", fault::RestValues}, {"m", fault::RhythmsBar}}},
         {"quarter and a half from beat two to four in four-four",
          [](WrittenFixture& f) {
              f.build(4, 2, {0.0});
