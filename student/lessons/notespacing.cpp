@@ -152,6 +152,10 @@ void widenBar(NotationArrays& a, const LoadedFlags& loaded, int staff, double by
     if (by <= 0 || !staves.exists(staff)) return;
     const auto sameRow = [staff](int s) { return s >= staff && (s - 1) / kStaffRow == (staff - 1) / kStaffRow; };
     staves.setWidth(staff, staves.Width(staff) + by);
+    // A staff draws its lines no longer than its LineWidth (in pixels, as the template set it):
+    // they grow with the staff, or the notes written at the bar's end would stand past them.
+    if (QObject* lines = staves.at(staff))
+        put(lines, "LineWidth", getInt(lines, "LineWidth") + int(std::ceil(by / kPx)));
     for (int s = staff + 1; s <= staves.ubound(); ++s)
         if (sameRow(s) && staves.exists(s)) staves.setLeft(s, staves.Left(s) + by);
     // Bar line i closes the bar on staff i + 1.

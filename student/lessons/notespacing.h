@@ -9,8 +9,9 @@
 // - and, while the bar has room, never so far on that the rest of the bar, were it all
 //   sixteenths, could not stand before the bar line.
 // Where a bar has no room left for the note clear of the one before and of its closing bar
-// line, the bar grows: its staff widens and the staves, bar lines and notes after it in its
-// row move on, so the notes already written stay where the student saw them.
+// line, the bar grows: its staff and the staff's lines widen, and the staves, bar lines and
+// notes after it in its row move on, so the notes already written stay where the student saw
+// them.
 // The ink comes from the note control itself, drawn with the template note's font and
 // offsets, and the bar lines' strokes from the bar-line control: a font or size change moves
 // the room with the glyphs. All places are the element's left in twips.
@@ -84,8 +85,9 @@ SpacedPlace spacedPlace(const BarRoom& bar, const std::optional<std::pair<double
 double spacedLeftOnStaff(NotationArrays& a, const LoadedFlags& loaded, int staff, const BarRoom& bar,
                          const SpacedNote& next);
 
-// Staff `staff` made `by` twips wider; the staves after it in its row of five, the bar lines
-// from its own closing one on, and the notes written on those staves move on by as much.
+// Staff `staff` made `by` twips wider, its lines drawn as much longer; the staves after it in
+// its row of five, the bar lines from its own closing one on, and the notes written on those
+// staves move on by as much.
 void widenBar(NotationArrays& a, const LoadedFlags& loaded, int staff, double by);
 
 } // namespace lessons

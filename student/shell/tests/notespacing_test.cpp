@@ -105,6 +105,19 @@ protected:
             if (closing - before - 1 < kClear)
                 out << QString("%1 ends at %2, its bar line stands at %3").arg(previous).arg(before).arg(closing);
         }
+        // Every staff's lines run on to its end, however far its bar grew: no note stands past
+        // them and no blank breaks a row of staves before a bar line.
+        for (int s = 1; s <= arr.StaffLines.ubound(); ++s) {
+            if (!arr.StaffLines.exists(s)) continue;
+            QWidget* staff = arr.StaffLines[s];
+            const QImage drawn = staff->grab().toImage();
+            const int top = lessons::getInt(staff, "LineTop");
+            if (drawn.isNull() || top < 0 || top >= drawn.height()) continue;
+            int end = drawn.width() - 1;
+            while (end >= 0 && qGray(drawn.pixel(end, top)) > 128) --end;
+            if (end < drawn.width() - 1)
+                out << QString("staff %1's lines end at column %2 of its %3").arg(s).arg(end).arg(drawn.width());
+        }
         return out;
     }
 
@@ -204,6 +217,23 @@ TEST_F(NoteSpacing, SixteenthsTappedIntoSixEightStandClear) {
         EXPECT_EQ(a().StaffLines[s]->x(), a().StaffLines[s - 1]->geometry().right() + 1) << "staff " << s;
     for (int b = 1; b <= a().Bar.ubound(); ++b)
         EXPECT_EQ(a().Bar.Left(b), a().StaffLines.Left(b + 1) + a().StaffLines.Width(b + 1) - 75) << "bar line " << b;
+}
+
+// Sixteenths played on the piano into lesson 2 at tempo 60, one every 250 ms, climbing and
+// falling by half steps so that every other one carries an accidental: the bars grow to hold
+// them, each head and accidental a clear gap from the note before, and the staff runs on under
+// them to the bar line.
+TEST_F(NoteSpacing, SixteenthsWithAccidentalsPlayedIntoLesson2StandClear) {
+    startLesson(2, 6, {});
+    played::FrmKeyboard& kb = piano();
+    measureBeat(kb.metronome(), kb.logic().beat);
+    const double firstBar = a().StaffLines.Width(2);
+    playHalfStepSixteenths(kb, 40);
+    int accidentals = 0;
+    for (int n : written()) accidentals += lessons::getInt(a().NoteSymbol[n], "AccidentalName") != 0;
+    EXPECT_GE(accidentals, 8);
+    EXPECT_GT(a().StaffLines.Width(2), firstBar) << "the first bar never had to grow";
+    expectClear("sixteenths with accidentals");
 }
 
 TEST_F(NoteSpacing, MelodiesPlayedInLesson2StandClear) {

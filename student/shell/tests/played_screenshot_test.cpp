@@ -1,8 +1,9 @@
 // Pictures on a real X display (Xvfb): the piano beside a melody lesson written by playing it,
 // and the drum pad beside a lesson 7 rhythm tapped and marked and beside a lesson 4 rhythm
 // tapped and marked, in test-output/piano_lesson2.png, drum_lesson7.png and drum_lesson4.png;
-// sixteenths tapped and shown in notespacing_lesson4.png and notespacing_lesson7.png, and
-// six-eight bars filled with tapped sixteenths in notespacing_lesson4_sixeight.png.
+// sixteenths tapped and shown in notespacing_lesson4.png and notespacing_lesson7.png;
+// six-eight bars filled with tapped sixteenths in notespacing_lesson4_sixeight.png; and
+// sixteenths with accidentals played into lesson 2 in notespacing_lesson2_accidentals.png.
 #include "playedlessonsfixture.h"
 
 #include "common/testing/screenshots.h"
@@ -152,6 +153,19 @@ TEST_F(PlayedScreenshot, SixEightBarsFilledWithTappedSixteenths) {
     for (int s = 1; s <= a().StaffLines.ubound(); ++s) EXPECT_TRUE(a().StaffLines[s]->isVisible()) << s;
     for (int n : written()) EXPECT_TRUE(a().NoteSymbol[n]->isVisible()) << n;
     shoot(&pad, "notespacing_lesson4_sixeight.png");
+}
+
+// Sixteenths played on the piano into lesson 2 at tempo 60, every other one with an accidental:
+// the bars grown to hold them, their staff running on under them to the bar lines, in
+// test-output/notespacing_lesson2_accidentals.png.
+TEST_F(PlayedScreenshot, SixteenthsWithAccidentalsPlayedIntoLesson2) {
+    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs a real X display (run under xvfb-run)";
+    startLesson(2, 6, {});
+    played::FrmKeyboard& kb = piano();
+    measureBeat(kb.metronome(), kb.logic().beat);
+    playHalfStepSixteenths(kb, 40);
+    ASSERT_GE(written().size(), 20u);
+    shoot(&kb, "notespacing_lesson2_accidentals.png");
 }
 
 } // namespace

@@ -87,6 +87,20 @@ protected:
         ticks.advance(held);
         pad.optDrum_MouseUp();
     }
+    // `count` sixteenths on the piano at tempo 60, one every 250 ms, each held 100 ms: from
+    // middle C (key 12) up an octave and down again by half steps, so every other one is a
+    // black key, written with an accidental.
+    void playHalfStepSixteenths(played::FrmKeyboard& kb, int count) {
+        const qint64 t0 = clock.nowMs();
+        for (int k = 0; k < count; ++k) {
+            const int key = 12 + (k % 24 < 12 ? k % 24 : 24 - k % 24);
+            ticks.advance(t0 + 250 * k - clock.nowMs());
+            kb.key_MouseDown(key);
+            ticks.advance(100);
+            kb.key_MouseUp(key);
+        }
+        ticks.advance(2800);
+    }
     void keyEvent(QWidget* w, QEvent::Type type, int key, bool autoRepeat = false) {
         QKeyEvent e(type, key, Qt::NoModifier, QString(), autoRepeat);
         QApplication::sendEvent(w, &e);
