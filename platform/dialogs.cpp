@@ -115,6 +115,9 @@ QString runFileDialog(QFileDialog::AcceptMode mode, const QString& title, const 
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog.setDefaultSuffix(defaultSuffix);
+    // Placed like every other dialog, not where the toolkit would centre it (on the owner's
+    // client area, without the frames).
+    common::placeWhenShown(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
     return dialog.selectedFiles().constFirst();
 }

@@ -1,9 +1,10 @@
-// Every window and dialog of the student program as a student opens it, on real X screens of
-// school sizes with a window manager (openbox) framing them: each stands inside the screen's
-// available area, frame included, centred on the window it belongs to where the area lets it.
+// Every window and dialog of the student program as a student opens it, a file dialog among
+// them, on real X screens of school sizes with a window manager (openbox) framing them: each
+// stands inside the screen's available area, frame included, centred on the window it belongs
+// to where the area lets it.
 // The help opens beside the lesson where there is room, else centred, never over the status
-// bar. Pictures: test-output/onscreen_<screen>_student_report.png and _help.png (the whole
-// screen).
+// bar. Pictures: test-output/onscreen_<screen>_student_report.png, _file_dialog.png and
+// _help.png (the whole screen).
 #include "shelltestsupport.h"
 
 #include "common/helpwindow.h"
@@ -15,6 +16,7 @@
 #include "student/shell/screenfit.h"
 
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QScreen>
 #include <QStatusBar>
@@ -125,6 +127,21 @@ TEST_F(OnScreenWindows, EveryDialogStandsInsideTheScreenCentredOnItsOwner) {
     auto frm = mainWindow();
     ASSERT_TRUE(avail_.contains(common::frameGeometry(*frm))) << rectText(common::frameGeometry(*frm));
     measureEveryModal({
+        // Export PDF... over the report: its file dialog, measured once framed.
+        {"rptStudentReport",
+         [this](QDialog& report) {
+             QTimer::singleShot(0, &report, [this, &report] {
+                 auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                 if (!files) return;
+                 settleFramed(*files);
+                 shoot("file_dialog");
+                 seen_.push_back({"a file dialog", common::frameGeometry(*files), common::frameGeometry(report),
+                                  !common::frameMargins(*files).isNull()});
+                 files->reject();
+             });
+             platform::QtDialogs().saveFileName("Export PDF", "PDF files (*.pdf)|*.pdf", "Student Report.pdf",
+                                                &report, {});
+         }},
         {"frmPlayer",
          [](QDialog& dlg) {
              auto* list = dlg.findChild<QListWidget*>("lbxNames");
@@ -143,8 +160,8 @@ TEST_F(OnScreenWindows, EveryDialogStandsInsideTheScreenCentredOnItsOwner) {
 
     QStringList names;
     for (const Seen& s : seen_) names << s.name;
-    for (const char* expected : {"rptStudentReport", "frmReportOptions", "frmPlayer", "frmPassword", "frmAbout",
-                                 "frmScoreBounds", "frmConfig"})
+    for (const char* expected : {"rptStudentReport", "a file dialog", "frmReportOptions", "frmPlayer", "frmPassword",
+                                 "frmAbout", "frmScoreBounds", "frmConfig"})
         EXPECT_TRUE(names.contains(expected)) << expected << " never opened; opened: " << names.join(", ").toStdString();
     for (const Seen& s : seen_) {
         const std::string what = s.name.toStdString();
