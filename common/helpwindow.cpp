@@ -13,7 +13,12 @@ namespace {
 QPointer<HelpWindow> g_window;
 } // namespace
 
-HelpWindow::HelpWindow(QWidget* owner) : QWidget(owner, Qt::Window) {
+// A window of its owner's, as a dialog is: the desktop keeps it above the owner. A plain
+// window goes under the owner when the desktop raises the owner with a box it opens, and the
+// help a box's Help button shows would stand hidden behind the lesson.
+HelpWindow::HelpWindow(QWidget* owner)
+    : QWidget(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                         Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("frmHelp"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -15,10 +15,10 @@ class HelpWindow : public QWidget {
     Q_OBJECT
 public:
     // Shows `page` (a file name inside `folder`, such as "lesson1.html") with `caption` in the
-    // one help window, making it when needed (owned by `owner`, a window of its own), and
-    // brings it to the front. Returns the window. A window that opens is placed by `place`
-    // where a program gives one (each time with the same), else inside the screen, centred on
-    // its owner (windowplacement.h).
+    // one help window, making it when needed (owned by `owner`: a window of its own, kept above
+    // the owner's as a dialog is), and brings it to the front. Returns the window. A window
+    // that opens is placed by `place` where a program gives one (each time with the same), else
+    // inside the screen, centred on its owner (windowplacement.h).
     static HelpWindow* showPage(const QString& folder, const QString& page, const QString& caption,
                                 QWidget* owner = nullptr, const std::function<void(QWidget&)>& place = {});
     // The help window when one was made and is still there.

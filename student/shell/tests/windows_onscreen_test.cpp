@@ -3,8 +3,9 @@
 // stands inside the screen's available area, frame included, centred on the window it belongs
 // to where the area lets it.
 // The help opens beside the lesson where there is room, else centred, never over the status
-// bar. Pictures: test-output/onscreen_<screen>_student_report.png, _file_dialog.png and
-// _help.png (the whole screen).
+// bar; opened by a box's Help button, it shows above the main window. Pictures:
+// test-output/onscreen_<screen>_student_report.png, _file_dialog.png, _help.png and
+// _help_from_box.png (the whole screen).
 #include "shelltestsupport.h"
 
 #include "common/helpwindow.h"
@@ -17,6 +18,7 @@
 
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QWindow>
 #include <QMessageBox>
 #include <QScreen>
 #include <QStatusBar>
@@ -211,6 +213,66 @@ TEST_F(OnScreenWindows, HelpOpensBesideTheLessonNeverOverTheStatusBar) {
     }
     EXPECT_GT(help->browser()->toPlainText().size(), 100);
     shoot("help");
+    frm->close();
+}
+
+// Help pressed in a box that asks again after it (the box that starts each test set): the
+// help shows, above the main window, while the box stands over it; not behind the main window,
+// which the desktop raises with the box. Picture: test-output/onscreen_<screen>_help_from_box.png.
+TEST_F(OnScreenWindows, HelpFromABoxShowsAboveTheMainWindow) {
+    auto frm = mainWindow();
+    const auto boxShown = [] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 10000 &&
+               !(box && box->windowHandle() && box->windowHandle()->isExposed() && !common::frameMargins(*box).isNull())) {
+            settle(50);
+            box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        }
+        settle(200);
+        return box;
+    };
+    bool helpPressed = false, seen = false;
+    QImage screen, helpDrawn;
+    QRect helpAt, boxAt;
+    QTimer::singleShot(0, frm.get(), [&] {
+        if (QMessageBox* box = boxShown()) {
+            helpPressed = true;
+            box->button(QMessageBox::Help)->click();
+        }
+    });
+    platform::QtDialogs().messageBoxWithHelp("Starting lesson 1 exercise 1", platform::Information + platform::HelpButton,
+                                             "Test Mode", frm.get(), [&] {
+        frm->showHelp(1);
+        // Looked at once the box asks again.
+        QTimer::singleShot(0, frm.get(), [&] {
+            QMessageBox* box = boxShown();
+            common::HelpWindow* help = common::HelpWindow::current();
+            if (!box || !help) return;
+            seen = true;
+            screen = screen_->grabWindow(0).toImage();
+            helpDrawn = help->grab().toImage();
+            helpAt = QRect(help->mapToGlobal(QPoint(0, 0)), help->size());
+            boxAt = common::frameGeometry(*box);
+            shoot("help_from_box");
+            box->button(QMessageBox::Ok)->click();
+        });
+    });
+    ASSERT_TRUE(helpPressed) << "the box never showed";
+    ASSERT_TRUE(seen) << "the box never asked again after its help";
+    // The help's text shows on the screen as the help draws it, but where the box stands over
+    // it: its dark pixels are dark there too.
+    int same = 0, compared = 0;
+    for (int y = 0; y < helpAt.height(); ++y)
+        for (int x = 0; x < helpAt.width(); ++x) {
+            const QPoint at = helpAt.topLeft() + QPoint(x, y);
+            if (boxAt.contains(at) || !screen.rect().contains(at) || qGray(helpDrawn.pixel(x, y)) >= 96) continue;
+            ++compared;
+            same += qGray(screen.pixel(at)) < 96;
+        }
+    ASSERT_GT(compared, 1000);
+    EXPECT_GT(same, compared * 9 / 10) << same << " of " << compared << " of the help's dark pixels show: it is hidden";
     frm->close();
 }
 
