@@ -130,8 +130,13 @@ void PaletteRegistry::place(const Entry& e, QWidget* w) {
         }
     }
     const QMargins frame = placer.area().decorations;
+    // The place given is kept as the window's, its frame where the placer put it.
+    const auto moveTo = [&frame](QWidget* window, const QPoint& at) {
+        common::moveFrameTo(*window, at, frame);
+        if (auto* p = qobject_cast<PaletteWindow*>(window)) p->keepPlace(at);
+    };
     if (const std::optional<QPoint> at = placer.freePlace(here.size(), preferred)) {
-        common::moveFrameTo(*w, *at, frame);
+        moveTo(w, *at);
         return;
     }
     // No room is left between the windows open: all of them are placed again together.
@@ -142,7 +147,7 @@ void PaletteRegistry::place(const Entry& e, QWidget* w) {
     for (QWidget* open : windows) wanted.push_back(open == w ? QRect(preferred, here.size()) : outerRect(placer, open));
     WindowPlacer fresh(placer.area());
     const std::vector<QPoint> at = fresh.placeAll(wanted);
-    for (size_t i = 0; i < windows.size(); ++i) common::moveFrameTo(*windows[i], at[i], frame);
+    for (size_t i = 0; i < windows.size(); ++i) moveTo(windows[i], at[i]);
 }
 
 void PaletteRegistry::placeAside(QWidget& window) const {

@@ -127,7 +127,14 @@ void PaletteWindow::closeEvent(QCloseEvent* event) {
 
 void PaletteWindow::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
-    const QPoint place = common::frameGeometry(*this).topLeft() - placesOrigin(parentWidget());
+    // Only a move the desktop reports. The program's own placements keep the frame's place as
+    // the placer gave it: read here, a frame not known yet (as the window opens) would be taken
+    // for none, and the window would open a title bar lower at each start.
+    if (event->spontaneous()) keepPlace(common::frameGeometry(*this).topLeft());
+}
+
+void PaletteWindow::keepPlace(const QPoint& frameTopLeft) {
+    const QPoint place = frameTopLeft - placesOrigin(parentWidget());
     ctx_.state.tools.setWindowPlace(spec_.window, place.x() * common::kTwipsPerPixel,
                                     place.y() * common::kTwipsPerPixel);
 }

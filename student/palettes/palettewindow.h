@@ -59,6 +59,10 @@ public:
     void refresh();
     // Called when the student closes the window with its title bar's close box.
     std::function<void()> closedByUser;
+    // Keeps where the window's frame stands (screen pixels), as the tool state's place of the
+    // window, which the lessons read and the window opens at again. The registry keeps the
+    // place it gives the window; a move on the desktop (the student dragging it) is kept here.
+    void keepPlace(const QPoint& frameTopLeft);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -1,8 +1,8 @@
 // Windows a student can work in, on three simulated school screens side by side (1600x1000,
 // 1366x768 and 1024x768, schoolscreens.json): every lesson entered in turn with its palettes, the
 // piano (lessons 2 and 7) and the drum pad (lessons 4 and 7) open, with the main window as it
-// starts and maximized, keeps the tool windows' rules (toolwindowrules.h). And the staff lessons'
-// speaker is shown whole.
+// starts and maximized, keeps the tool windows' rules (toolwindowrules.h); a lesson entered again
+// opens its palettes where they stood. And the staff lessons' speaker is shown whole.
 #include "shelltestsupport.h"
 #include "toolwindowrules.h"
 
@@ -78,6 +78,30 @@ TEST_F(Placement, ToolWindowsStandClearOfTheLessonOnEverySchoolScreen) {
                 EXPECT_EQ(open, expected);
                 testing::expectToolWindowsKeepTheRules(*frm, screen->availableGeometry());
             }
+        }
+    }
+}
+
+// A lesson entered again, from the lesson list, opens its palettes where they stood the first
+// time: never a title bar lower and a border further right at each start.
+TEST_F(Placement, PalettesOpenAgainWhereTheyStood) {
+    auto frm = windowOn(QGuiApplication::primaryScreen(), false);
+    for (int lesson : {1, 2, 5}) {
+        SCOPED_TRACE(lesson);
+        frm->SelectFrame(lesson);
+        QApplication::processEvents();
+        const testing::NamedRects first = testing::openToolWindows(*frm);
+        ASSERT_FALSE(first.empty());
+        for (int again = 1; again <= 3; ++again) {
+            frm->SelectFrame(0);
+            QApplication::processEvents();
+            frm->SelectFrame(lesson);
+            QApplication::processEvents();
+            const testing::NamedRects now = testing::openToolWindows(*frm);
+            ASSERT_EQ(now.size(), first.size());
+            for (size_t i = 0; i < now.size(); ++i)
+                EXPECT_EQ(testing::text(now[i].second), testing::text(first[i].second))
+                    << now[i].first.toStdString() << ", entered again " << again << " times";
         }
     }
 }
