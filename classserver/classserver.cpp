@@ -23,8 +23,7 @@ ClassServer::ClassServer(QObject* parent) : QObject(parent) {
         // the window's thread as an event of the application, which outlives every server (an
         // answer that finds its server gone is dropped by `done`).
         QThreadPool::globalInstance()->start([address, done = std::move(done)] {
-            const QHostInfo info = QHostInfo::fromName(address.toString());
-            const QString name = info.error() == QHostInfo::NoError ? info.hostName() : QString();
+            const QString name = resolveHostName(address);
             if (QCoreApplication* app = QCoreApplication::instance())
                 QMetaObject::invokeMethod(app, [done, name] { done(name); }, Qt::QueuedConnection);
         });
@@ -79,10 +78,22 @@ bool ClassServer::isConnected(int slot) const {
     return slotInUse(slot) && peers_[slot].socket->state() == QAbstractSocket::ConnectedState;
 }
 
-QString ClassServer::addressText(const QHostAddress& address) {
+// A listener on every address hears IPv4 programs at IPv6 addresses (::ffff:10.0.0.7): they are
+// named, and looked up, by the IPv4 address they have.
+QHostAddress ClassServer::unmapped(const QHostAddress& address) {
     bool mapped = false;
     const QHostAddress v4(address.toIPv4Address(&mapped));
-    return (mapped ? v4 : address).toString();
+    return mapped ? v4 : address;
+}
+
+QString ClassServer::addressText(const QHostAddress& address) { return unmapped(address).toString(); }
+
+QString ClassServer::resolveHostName(const QHostAddress& address) {
+    const QHostInfo info = QHostInfo::fromName(unmapped(address).toString());
+    if (info.error() != QHostInfo::NoError) return QString();
+    // A resolver without a name for the address gives an address back.
+    const QString name = info.hostName();
+    return QHostAddress(name).isNull() ? name : QString();
 }
 
 QString ClassServer::peerLabel(int slot) const {
@@ -100,9 +111,9 @@ void ClassServer::lookUpHostName(const QHostAddress& address) {
     if (hostNames_.contains(text) || !lookup_) return;
     hostNames_.insert(text, QString());
     QPointer<ClassServer> self(this);
-    lookup_(address, [self, text](const QString& name) {
-        // A resolver without a name for the address gives the address back.
-        if (self && name != text) self->hostNames_.insert(text, name);
+    lookup_(unmapped(address), [self, text](const QString& name) {
+        // An address, in whatever form, is no name.
+        if (self && !name.isEmpty() && QHostAddress(name).isNull()) self->hostNames_.insert(text, name);
     });
 }
 

@@ -103,10 +103,14 @@ public:
     QString peerLabel(int slot) const;
     void setPeerName(int slot, const QString& name);
     // Looks up the host name of an address and calls back with it (empty when there is none);
-    // it must not wait. Every new address is looked up once, as it connects. The default asks
-    // the system's resolver on a worker thread.
+    // it must not wait. Every new address is looked up once, as it connects, by its IPv4 form
+    // when it has one; an answer that is an address names nothing. The default asks the
+    // system's resolver (resolveHostName) on a worker thread.
     using HostNameLookup = std::function<void(const QHostAddress&, std::function<void(const QString&)>)>;
     void setHostNameLookup(HostNameLookup lookup) { lookup_ = std::move(lookup); }
+    // The host name the system's resolver knows for an address, or empty. It may take its
+    // time: never asked on the window's thread.
+    static QString resolveHostName(const QHostAddress& address);
 
     // Tells every connected client "@@CLOSE_SERVER:<", waits until each has hung up or the
     // shut-down deadline passes, then closes every socket and the listener and emits
@@ -156,6 +160,7 @@ private:
     void owe(int slot, const QString& command);
     void release(int slot, bool graceful, Reply reply = Reply::Disconnected);
     void lookUpHostName(const QHostAddress& address);
+    static QHostAddress unmapped(const QHostAddress& address);
     static QString addressText(const QHostAddress& address);
 
     QTcpServer* makeListener();

@@ -369,3 +369,36 @@ TEST_F(ClassServerLink, OneComputerHoldsAtMost32Connections) {
     pump(50);
     EXPECT_EQ(next.state(), QAbstractSocket::ConnectedState);
 }
+
+// A server that listens on every address, as the program does, hears a program of an IPv4
+// network at the IPv6 form of its address (::ffff:10.0.0.7). The teacher reads the host name of
+// its IPv4 address, else that address: never the IPv6 form, which is what a resolver that knows
+// no name for it gives back.
+TEST(ClassServerNames, AProgramIsNamedByItsIPv4AddressHostNameNeverItsIPv6Form) {
+    const struct { const char* answer; const char* label; } cases[] = {
+        {"MUSIC-LAB-05", "MUSIC-LAB-05"},
+        {"::ffff:127.0.0.1", "127.0.0.1"},
+        {"127.0.0.1", "127.0.0.1"},
+        {"", "127.0.0.1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        ClassServer server;
+        QStringList asked;
+        server.setHostNameLookup([&](const QHostAddress& address, std::function<void(const QString&)> done) {
+            asked << address.toString();
+            done(QString::fromLatin1(c.answer));
+        });
+        ASSERT_EQ(server.listen(0, QHostAddress::Any), ListenResult::Listening);
+        FakeClient client(server.port());
+        ASSERT_TRUE(client.waitConnected());
+        ASSERT_TRUE(waitUntil([&] { return server.clientCount() == 1; }));
+        EXPECT_EQ(asked, QStringList({"127.0.0.1"}));
+        EXPECT_EQ(server.peerLabel(1), QString::fromLatin1(c.label));
+    }
+    // The system's resolver, the program's own lookup, answers alike for both forms and never
+    // with an address.
+    const QString v4 = ClassServer::resolveHostName(QHostAddress("127.0.0.1"));
+    EXPECT_EQ(ClassServer::resolveHostName(QHostAddress("::ffff:127.0.0.1")), v4);
+    EXPECT_TRUE(QHostAddress(v4).isNull()) << v4.toStdString();
+}
