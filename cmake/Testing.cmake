@@ -11,17 +11,15 @@ target_precompile_headers(test_pch PRIVATE
     <QPainter> <QPushButton> <QString> <QStringList> <QTimer> <QVector> <QWidget>
     <functional> <memory> <string> <vector>)
 
-# Each test program's sources are compiled as one file: the test headers, GoogleTest's and Qt's
-# are then read and instantiated once a program instead of once a file, which halves the time the
-# tests take to build. File-scope names in test files must therefore differ between the files of
-# one program (or sit in a namespace named after the file); a file that cannot join is marked
-# SKIP_UNITY_BUILD_INCLUSION.
-option(TONVALE_UNITY_TESTS "Compile each test program's sources as one file" ON)
+# Each test program's sources are compiled as one file (TONVALE_UNITY, CMakeLists.txt): the test
+# headers, GoogleTest's and Qt's are then read and instantiated once a program instead of once a
+# file, which halves the time the tests take to build. File-scope names in test files must
+# therefore differ between the files of one program (or sit in a namespace named after the
+# file); a file that cannot join is marked SKIP_UNITY_BUILD_INCLUSION.
 function(_tonvale_unity_test name)
-  if(NOT TONVALE_UNITY_TESTS)
+  if(NOT TONVALE_UNITY)
     return()
   endif()
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
   # Types of a file's unnamed namespace used in its fixtures are no longer in "the main file"
   # once the file is included by the combined one; GCC would warn about each.
   target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)

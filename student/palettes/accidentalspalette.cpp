@@ -8,9 +8,9 @@
 namespace palettes {
 namespace {
 
-const QString kWindow = QStringLiteral("frmFloatingAccidentals");
+const QString kAccidentalsWindow = QStringLiteral("frmFloatingAccidentals");
 
-QPixmap picture(int image) {
+QPixmap accidentalButtonPicture(int image) {
     // Buttons 3..9 show AccidentalSign 1 sharp, 2 flat, 5 natural, 4 double sharp,
     // 3 double flat, 6 natural sharp, 7 natural flat.
     static const int kSign[] = {1, 2, 5, 4, 3, 6, 7};
@@ -24,14 +24,14 @@ void tbrAccidentals_ButtonClick(lessons::LessonContext& ctx, const QString& key)
                                       "Natural Flat"};
     const bool eraser = key == QLatin1String("Erase");
     lessons::ToolState& t = ctx.state.tools;
-    lessons::beginPaletteClick(ctx.state, kWindow, eraser);
+    lessons::beginPaletteClick(ctx.state, kAccidentalsWindow, eraser);
     if (!eraser && ctx.state.CurrentLesson == 3) {
         t.setLessonFramePointer(lessons::kPointerCross);
         t.setMousePointer(lessons::kPointerCross);
     }
-    if (const int k = int(kKeys.indexOf(key)); k >= 0) t.setValue(kWindow, 3 + k, 1);
-    else if (eraser) lessons::toggleEraser(ctx.state, kWindow);
-    lessons::endPaletteClick(ctx.state, kWindow);
+    if (const int k = int(kKeys.indexOf(key)); k >= 0) t.setValue(kAccidentalsWindow, 3 + k, 1);
+    else if (eraser) lessons::toggleEraser(ctx.state, kAccidentalsWindow);
+    lessons::endPaletteClick(ctx.state, kAccidentalsWindow);
     ctx.window.showPointers();
 }
 
@@ -39,7 +39,7 @@ void tbrAccidentals_ButtonClick(lessons::LessonContext& ctx, const QString& key)
 
 PaletteSpec accidentalsPalette() {
     PaletteSpec s;
-    s.window = kWindow;
+    s.window = kAccidentalsWindow;
     s.buttons = {
         {"Erase", "Eraser", 1},     {"", "", 0},           {"Sharp", "", 3},        {"Flat", "", 4},
         {"Natural", "", 5},         {"Double Sharp", "", 6}, {"Double Flat", "", 7}, {"Natural Sharp", "", 8},
@@ -48,7 +48,7 @@ PaletteSpec accidentalsPalette() {
     s.left = 1200;
     s.top = 7700;
     s.width = 4000;
-    s.picture = picture;
+    s.picture = accidentalButtonPicture;
     s.click = tbrAccidentals_ButtonClick;
     return s;
 }

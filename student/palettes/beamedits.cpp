@@ -19,9 +19,8 @@ using lessons::put;
 
 namespace {
 
-constexpr int kColLabels = 1, kColNotes = 2, kColBeams = 6;
+constexpr int kColBeams = 6;
 constexpr int kMaxElements = 200;
-constexpr quint32 kSelected = 0xFF00FF;
 // Codes of the shortest value (128th) and of the double whole note: a value is never made
 // past the one nor into or out of the other.
 constexpr int kShortest = 7, kDoubleWhole = 8;

@@ -19,9 +19,6 @@ using lessons::put;
 
 namespace {
 
-constexpr int kColNotes = 2, kColLabels = 1;
-constexpr quint32 kSelected = 0xFF00FF;
-
 int stemPosition(QObject* note) { return staffedit::stemPositionOf(note); }
 int ticks(QObject* note) { return staffedit::noteValueOf(note); }
 bool selected(QObject* note) { return music::dispGet(note, QStringLiteral("ForeColor")).toUInt() == kSelected; }

@@ -7,6 +7,11 @@
 
 namespace palettes {
 
+// The loaded-element table's columns of the labels and the notes, and the colour of a selected
+// note, as the beam commands read them.
+inline constexpr int kColLabels = 1, kColNotes = 2;
+inline constexpr quint32 kSelected = 0xFF00FF;
+
 class Beaming {
 public:
     explicit Beaming(lessons::LessonContext& ctx) : ctx_(ctx) {}

@@ -12,10 +12,9 @@
 namespace palettes {
 namespace {
 
-const QString kWindow = QStringLiteral("frmFloatingCadence");
+const QString kCadenceWindow = QStringLiteral("frmFloatingCadence");
 const char* const kKinds[6] = {"Perfect", "Perfect Open", "Perfect Close", "Plagal", "Imperfect", "Deceptive"};
 constexpr int kButtonWidth = 96;   // pixels: the names are written on the buttons
-constexpr int kMaxLabels = 20;
 
 int kindOf(const QString& key) {
     for (int k = 0; k < 6; ++k)
@@ -43,10 +42,10 @@ QPixmap cadencePicture(int image) {
 }
 
 void tbrCadence_ButtonClick(lessons::LessonContext& ctx, const QString& key) {
-    lessons::beginPaletteClick(ctx.state, kWindow, false);
+    lessons::beginPaletteClick(ctx.state, kCadenceWindow, false);
     const int kind = kindOf(key);
     if (ctx.state.CurrentLesson == 5) AddCadenceLabel(ctx, ctx.arrays.lblLetter, ctx.arrays.LineBase, kind);
-    lessons::endPaletteClick(ctx.state, kWindow);
+    lessons::endPaletteClick(ctx.state, kCadenceWindow);
     ctx.window.showPointers();
 }
 
@@ -82,7 +81,7 @@ void AddCadenceLabel(lessons::LessonContext& ctx, lessons::LabelArray& labels, l
 
 PaletteSpec cadencePalette() {
     PaletteSpec s;
-    s.window = kWindow;
+    s.window = kCadenceWindow;
     for (int k = 0; k < 6; ++k)
         s.buttons.push_back({QString::fromLatin1(kKinds[k]), QString::fromLatin1(kKinds[k]), k + 1});
     s.left = 3000;

@@ -6,15 +6,15 @@
 namespace palettes {
 namespace {
 
-const QString kWindow = QStringLiteral("frmFloatingClef");
+const QString kClefWindow = QStringLiteral("frmFloatingClef");
 
-QPixmap picture(int image) { return image >= 1 && image <= 3 ? clefPicture(image - 1) : QPixmap(); }
+QPixmap clefButtonPicture(int image) { return image >= 1 && image <= 3 ? clefPicture(image - 1) : QPixmap(); }
 
 void tbrClef_ButtonClick(lessons::LessonContext& ctx, const QString& key) {
     static const QStringList kKeys = {"Treble", "Bass", "C_Clef"};
-    lessons::beginPaletteClick(ctx.state, kWindow, false);
-    if (const int k = int(kKeys.indexOf(key)); k >= 0) ctx.state.tools.setValue(kWindow, 1 + k, 1);
-    lessons::endPaletteClick(ctx.state, kWindow);
+    lessons::beginPaletteClick(ctx.state, kClefWindow, false);
+    if (const int k = int(kKeys.indexOf(key)); k >= 0) ctx.state.tools.setValue(kClefWindow, 1 + k, 1);
+    lessons::endPaletteClick(ctx.state, kClefWindow);
     ctx.window.showPointers();
 }
 
@@ -22,12 +22,12 @@ void tbrClef_ButtonClick(lessons::LessonContext& ctx, const QString& key) {
 
 PaletteSpec clefPalette() {
     PaletteSpec s;
-    s.window = kWindow;
+    s.window = kClefWindow;
     s.buttons = {{"Treble", "Treble Clef", 1}, {"Bass", "Bass Clef", 2}, {"C_Clef", "C Clef", 3}};
     s.left = 9000;
     s.top = 7700;
     s.width = 1800;
-    s.picture = picture;
+    s.picture = clefButtonPicture;
     s.click = tbrClef_ButtonClick;
     return s;
 }

@@ -1,4 +1,5 @@
 #include "intervallabels.h"
+#include "palettelabels.h"
 
 #include "common/basic.h"
 #include "student/lessons/intervalnaming.h"
@@ -10,8 +11,6 @@ namespace palettes {
 namespace {
 
 using lessons::LessonContext;
-
-constexpr int kMaxLabels = 20;
 
 // The label of the current item: loaded and placed above its line when it is not loaded yet
 // (its bottom 15 twips above the line), which also clears what the palette gave the item.

@@ -10,7 +10,7 @@
 namespace palettes {
 namespace {
 
-const QString kWindow = QStringLiteral("frmIntervals");
+const QString kIntervalsWindow = QStringLiteral("frmIntervals");
 
 QPixmap intervalPicture(int image) {
     static const char* kTexts[28] = {"",    "",    "U",   "2",   "3",     "4",     "5",    "6",  "7",  "8",
@@ -38,14 +38,14 @@ Parts partsOf(const QString& key) {
 
 void tbrIntervals_ButtonClick(lessons::LessonContext& ctx, const QString& key) {
     const bool eraser = key == QLatin1String("Eraser");
-    lessons::beginPaletteClick(ctx.state, kWindow, eraser);
+    lessons::beginPaletteClick(ctx.state, kIntervalsWindow, eraser);
     const Parts p = partsOf(key);
-    if (eraser) lessons::toggleEraser(ctx.state, kWindow);
+    if (eraser) lessons::toggleEraser(ctx.state, kIntervalsWindow);
     if (ctx.state.CurrentLesson == 1)
         AddIntervalName(ctx, ctx.arrays.lblLetter, ctx.arrays.LineBase, p.size, p.quality, p.direction);
     else if (ctx.state.CurrentLesson == 3)
         AddIntervalSizeLabel(ctx, ctx.arrays.lblLetter, ctx.arrays.LineBase, p.size, p.quality);
-    lessons::endPaletteClick(ctx.state, kWindow);
+    lessons::endPaletteClick(ctx.state, kIntervalsWindow);
     ctx.window.showPointers();
 }
 
@@ -54,12 +54,12 @@ void tbrIntervals_ButtonClick(lessons::LessonContext& ctx, const QString& key) {
 void setIntervalImages(lessons::ToolState& tools, int style) {
     static const int kImages[4][5] = {{}, {10, 11, 12, 13, 14}, {15, 16, 17, 18, 14}, {19, 20, 21, 22, 23}};
     if (style < 1 || style > 3) return;
-    for (int b = 3; b <= 7; ++b) tools.setImage(kWindow, b, kImages[style][b - 3]);
+    for (int b = 3; b <= 7; ++b) tools.setImage(kIntervalsWindow, b, kImages[style][b - 3]);
 }
 
 PaletteSpec intervalsPalette() {
     PaletteSpec s;
-    s.window = kWindow;
+    s.window = kIntervalsWindow;
     s.buttons = {
         {"Eraser", "Eraser", 1},  {"", "", 0},          {"Plus", "Major", 10}, {"Minus", "Minor", 11},
         {"Dim", "Diminished", 12}, {"Aug", "Augmented", 13}, {"Perfect", "Perfect", 14}, {"", "", 0},

@@ -13,8 +13,7 @@
 namespace palettes {
 namespace {
 
-const QString kWindow = QStringLiteral("frmInversion");
-constexpr int kMaxLabels = 20;
+const QString kInversionWindow = QStringLiteral("frmInversion");
 
 // "Root", then 1st to 3rd with their endings raised.
 QPixmap inversionPicture(int image) {
@@ -49,11 +48,11 @@ QPixmap inversionPicture(int image) {
 
 void tbrInversion_ButtonClick(lessons::LessonContext& ctx, const QString& key) {
     const bool eraser = key == QLatin1String("Eraser");
-    lessons::beginPaletteClick(ctx.state, kWindow, eraser);
-    if (eraser) lessons::toggleEraser(ctx.state, kWindow);
+    lessons::beginPaletteClick(ctx.state, kInversionWindow, eraser);
+    if (eraser) lessons::toggleEraser(ctx.state, kInversionWindow);
     // The inversion chosen lives for this click only: no lesson labels it, and no button of
     // the palette stays down for it.
-    lessons::endPaletteClick(ctx.state, kWindow);
+    lessons::endPaletteClick(ctx.state, kInversionWindow);
     ctx.window.showPointers();
 }
 
@@ -99,7 +98,7 @@ void AddInversionLabel(lessons::LessonContext& ctx, lessons::LabelArray& labels,
 
 PaletteSpec inversionPalette() {
     PaletteSpec s;
-    s.window = kWindow;
+    s.window = kInversionWindow;
     s.buttons = {{"Eraser", "Eraser", 1},         {"", "", 0},
                  {"Root", "Root Position", 2},    {"First", "1st Inversion", 3},
                  {"Second", "2nd Inversion", 4}, {"Third", "3rd Inversion", 5}};

@@ -9,9 +9,9 @@
 namespace palettes {
 namespace {
 
-const QString kWindow = QStringLiteral("frmFloatingMisc");
+const QString kMiscWindow = QStringLiteral("frmFloatingMisc");
 
-QPixmap picture(int image) {
+QPixmap miscButtonPicture(int image) {
     switch (image) {
     case 1: return eraserPicture();
     case 3: return notePicture(0, false);
@@ -32,22 +32,22 @@ void tbrMisc_ButtonClick(lessons::LessonContext& ctx, const QString& key) {
     lessons::NotationArrays& a = ctx.arrays;
     a.shpRect.setVisible(0, false);
     const bool eraser = key == QLatin1String("Eraser");
-    lessons::beginPaletteClick(ctx.state, kWindow, eraser);
+    lessons::beginPaletteClick(ctx.state, kMiscWindow, eraser);
     lessons::ToolState& t = ctx.state.tools;
     const bool writing = ctx.state.CurrentLesson == 2 || ctx.state.CurrentLesson == 4;
-    if (eraser) lessons::toggleEraser(ctx.state, kWindow);
-    else if (key == QLatin1String("UpSlur")) t.setValue(kWindow, 7, 1);
-    else if (key == QLatin1String("DownSlur")) t.setValue(kWindow, 8, 1);
-    else if (key == QLatin1String("Barline")) t.setValue(kWindow, 13, 1);
-    else if (key == QLatin1String("Arrow")) t.setValue(kWindow, 14, 1);
+    if (eraser) lessons::toggleEraser(ctx.state, kMiscWindow);
+    else if (key == QLatin1String("UpSlur")) t.setValue(kMiscWindow, 7, 1);
+    else if (key == QLatin1String("DownSlur")) t.setValue(kMiscWindow, 8, 1);
+    else if (key == QLatin1String("Barline")) t.setValue(kMiscWindow, 13, 1);
+    else if (key == QLatin1String("Arrow")) t.setValue(kMiscWindow, 14, 1);
     else if (key == QLatin1String("Flag")) {
         if (writing) Beaming(ctx).UnBeamIt(a.StaffLines, a.BeamFlag, a.NoteSymbol, a.lblAs, 6);
-        t.setValue(kWindow, 14, 1);
+        t.setValue(kMiscWindow, 14, 1);
     } else if (key == QLatin1String("Beam")) {
         if (writing) Beaming(ctx).BeamIt(a.StaffLines, a.BeamFlag, a.NoteSymbol, 6);
-        t.setValue(kWindow, 14, 1);
+        t.setValue(kMiscWindow, 14, 1);
     }
-    lessons::endPaletteClick(ctx.state, kWindow);
+    lessons::endPaletteClick(ctx.state, kMiscWindow);
     ctx.window.showPointers();
 }
 
@@ -55,7 +55,7 @@ void tbrMisc_ButtonClick(lessons::LessonContext& ctx, const QString& key) {
 
 PaletteSpec miscPalette() {
     PaletteSpec s;
-    s.window = kWindow;
+    s.window = kMiscWindow;
     s.buttons = {
         {"Eraser", "Eraser", 1}, {"", "", 0},           {"Whole", "", 3},      {"Chromatic", "", 4},
         {"Diatonic", "", 5},     {"", "", 0},           {"UpSlur", "", 7},     {"DownSlur", "", 8},
@@ -65,7 +65,7 @@ PaletteSpec miscPalette() {
     s.left = 1590;
     s.top = 8400;
     s.width = 2360;
-    s.picture = picture;
+    s.picture = miscButtonPicture;
     s.click = tbrMisc_ButtonClick;
     return s;
 }

@@ -14,7 +14,7 @@
 namespace palettes {
 namespace {
 
-constexpr int kMargin = 2;
+constexpr int kPictureMargin = 2;
 
 // The drawn part of a control, scaled into the button square and centred.
 QPixmap fitted(QWidget& control, double maxScale = 1.0) {
@@ -29,7 +29,7 @@ QPixmap fitted(QWidget& control, double maxScale = 1.0) {
     pm.fill(Qt::transparent);
     if (box.isEmpty()) return pm;
     const QImage part = img.copy(box);
-    const int room = kButtonPicture - 2 * kMargin;
+    const int room = kButtonPicture - 2 * kPictureMargin;
     const double scale = qMin(maxScale, qMin(double(room) / part.width(), double(room) / part.height()));
     const QSize size(qMax(1, int(part.width() * scale)), qMax(1, int(part.height() * scale)));
     QPainter p(&pm);

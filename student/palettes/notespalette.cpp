@@ -8,9 +8,9 @@
 namespace palettes {
 namespace {
 
-const QString kWindow = QStringLiteral("frmFloatingNotes");
+const QString kNotesWindow = QStringLiteral("frmFloatingNotes");
 
-QPixmap picture(int image) {
+QPixmap noteButtonPicture(int image) {
     switch (image) {
     case 1: return eraserPicture();
     case 13: return dotPicture();
@@ -29,14 +29,14 @@ QPixmap picture(int image) {
 void tbrNotes_ButtonClick(lessons::LessonContext& ctx, const QString& key) {
     static const QStringList kValues = {"Whole", "Half", "Quarter", "Eighth", "Sixteenth", "ThirtySecondth"};
     const bool eraser = key == QLatin1String("Eraser");
-    lessons::beginPaletteClick(ctx.state, kWindow, eraser);
+    lessons::beginPaletteClick(ctx.state, kNotesWindow, eraser);
     lessons::ToolState& t = ctx.state.tools;
-    if (const int v = int(kValues.indexOf(key)); v >= 0) t.setValue(kWindow, 3 + v, 1);
-    else if (key == QLatin1String("Dot")) t.setValue(kWindow, 13, 1);
-    else if (key == QLatin1String("UpNote")) t.setValue(kWindow, 15, 1);
-    else if (key == QLatin1String("DownNote")) t.setValue(kWindow, 16, 1);
-    else if (eraser) lessons::toggleEraser(ctx.state, kWindow);
-    lessons::endPaletteClick(ctx.state, kWindow);
+    if (const int v = int(kValues.indexOf(key)); v >= 0) t.setValue(kNotesWindow, 3 + v, 1);
+    else if (key == QLatin1String("Dot")) t.setValue(kNotesWindow, 13, 1);
+    else if (key == QLatin1String("UpNote")) t.setValue(kNotesWindow, 15, 1);
+    else if (key == QLatin1String("DownNote")) t.setValue(kNotesWindow, 16, 1);
+    else if (eraser) lessons::toggleEraser(ctx.state, kNotesWindow);
+    lessons::endPaletteClick(ctx.state, kNotesWindow);
     ctx.window.showPointers();
 }
 
@@ -44,7 +44,7 @@ void tbrNotes_ButtonClick(lessons::LessonContext& ctx, const QString& key) {
 
 PaletteSpec notesPalette() {
     PaletteSpec s;
-    s.window = kWindow;
+    s.window = kNotesWindow;
     s.buttons = {
         {"Eraser", "Eraser", 1},
         {"", "", 0},
@@ -66,7 +66,7 @@ PaletteSpec notesPalette() {
     s.left = 1200;
     s.top = 8400;
     s.width = 8100;
-    s.picture = picture;
+    s.picture = noteButtonPicture;
     s.click = tbrNotes_ButtonClick;
     return s;
 }

@@ -7,6 +7,9 @@
 
 namespace palettes {
 
+// The most labels of one kind the window loads.
+inline constexpr int kMaxLabels = 20;
+
 // The inversion's name ("Root", "First", "Second", "Third"; another number keeps the
 // template's caption) above the start of the first line that has no label yet; at most one
 // label per line. Nothing when the inversion is negative or no line is free.

@@ -15,7 +15,7 @@ namespace palettes {
 namespace {
 constexpr int kButtonSize = 36;     // pixels
 constexpr int kSeparatorWidth = 6;
-constexpr int kMargin = 3;
+constexpr int kWindowMargin = 3;
 } // namespace
 
 PaletteWindow::PaletteWindow(const PaletteSpec& spec, lessons::LessonContext& ctx, QWidget* owner)
@@ -88,17 +88,17 @@ void PaletteWindow::layoutButtons() {
     const double widthTwips = ctx_.state.tools.windowWidth(spec_.window).value_or(spec_.width);
     const int bw = buttonWidth();
     // Never narrower than its title bar needs to show the title whole.
-    int width = std::max({bw + 2 * kMargin, common::twipsToPixels(widthTwips), titleBarWidth(windowTitle())});
+    int width = std::max({bw + 2 * kWindowMargin, common::twipsToPixels(widthTwips), titleBarWidth(windowTitle())});
     if (content_) {
         const QSize hint = content_->sizeHint();
-        content_->setGeometry(kMargin, kMargin, hint.width(), hint.height());
-        width = qMax(width, hint.width() + 2 * kMargin);
-        setFixedSize(width, hint.height() + 2 * kMargin);
+        content_->setGeometry(kWindowMargin, kWindowMargin, hint.width(), hint.height());
+        width = qMax(width, hint.width() + 2 * kWindowMargin);
+        setFixedSize(width, hint.height() + 2 * kWindowMargin);
         return;
     }
     // Buttons in toolbar order, wrapping to the next row at the window's width; hidden ones
     // take no room, and a separator only stands between shown buttons of one row.
-    int x = kMargin, y = kMargin;
+    int x = kWindowMargin, y = kWindowMargin;
     bool rowHasButton = false, pendingSeparator = false;
     for (QToolButton* b : buttons_) {
         if (!b) {
@@ -108,15 +108,15 @@ void PaletteWindow::layoutButtons() {
         if (b->isHidden()) continue;
         if (pendingSeparator) x += kSeparatorWidth;
         pendingSeparator = false;
-        if (rowHasButton && x + bw + kMargin > width) {
-            x = kMargin;
+        if (rowHasButton && x + bw + kWindowMargin > width) {
+            x = kWindowMargin;
             y += kButtonSize;
         }
         b->move(x, y);
         x += bw;
         rowHasButton = true;
     }
-    setFixedSize(width, y + kButtonSize + kMargin);
+    setFixedSize(width, y + kButtonSize + kWindowMargin);
 }
 
 void PaletteWindow::closeEvent(QCloseEvent* event) {

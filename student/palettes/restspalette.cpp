@@ -7,9 +7,9 @@
 namespace palettes {
 namespace {
 
-const QString kWindow = QStringLiteral("frmFloatingRests");
+const QString kRestsWindow = QStringLiteral("frmFloatingRests");
 
-QPixmap picture(int image) {
+QPixmap restButtonPicture(int image) {
     if (image == 1) return eraserPicture();
     if (image == 11) return dotPicture();
     if (image >= 3 && image <= 9) return notePicture(image - 3, true);
@@ -20,23 +20,23 @@ void tbrRests_ButtonClick(lessons::LessonContext& ctx, const QString& key) {
     static const QStringList kValues = {"Whole", "Half", "Quarter", "Eighth", "Sixteenth", "ThirtySecondth",
                                         "SixtyFourth"};
     const bool eraser = key == QLatin1String("Erase");
-    lessons::beginPaletteClick(ctx.state, kWindow, eraser);
+    lessons::beginPaletteClick(ctx.state, kRestsWindow, eraser);
     lessons::ToolState& t = ctx.state.tools;
     if (const int v = int(kValues.indexOf(key)); v >= 0) {
-        t.setValue(kWindow, 3 + v, 1);
+        t.setValue(kRestsWindow, 3 + v, 1);
     } else if (key == QLatin1String("Dot")) {
-        t.setValue(kWindow, 11, 1);
+        t.setValue(kRestsWindow, 11, 1);
     } else if (eraser) {
         // Any pointer but the default counts as armed here, the cross-hair too.
         if (t.MousePointer() != lessons::kPointerDefault) {
             t.setMousePointer(lessons::kPointerDefault);
-            t.setValue(kWindow, 1, 0);
+            t.setValue(kRestsWindow, 1, 0);
         } else {
             t.setMousePointer(lessons::kPointerEraser);
-            t.setValue(kWindow, 1, 1);
+            t.setValue(kRestsWindow, 1, 1);
         }
     }
-    lessons::endPaletteClick(ctx.state, kWindow);
+    lessons::endPaletteClick(ctx.state, kRestsWindow);
     ctx.window.showPointers();
 }
 
@@ -44,7 +44,7 @@ void tbrRests_ButtonClick(lessons::LessonContext& ctx, const QString& key) {
 
 PaletteSpec restsPalette() {
     PaletteSpec s;
-    s.window = kWindow;
+    s.window = kRestsWindow;
     s.buttons = {
         {"Erase", "Eraser", 1}, {"", "", 0},          {"Whole", "", 3},      {"Half", "", 4},
         {"Quarter", "", 5},     {"Eighth", "", 6},    {"Sixteenth", "", 7}, {"ThirtySecondth", "", 8},
@@ -53,7 +53,7 @@ PaletteSpec restsPalette() {
     s.left = 8000;
     s.top = 8400;
     s.width = 4700;
-    s.picture = picture;
+    s.picture = restButtonPicture;
     s.click = tbrRests_ButtonClick;
     return s;
 }

@@ -10,7 +10,7 @@
 namespace palettes {
 namespace {
 
-const QString kWindow = QStringLiteral("frmFloatingRoman");
+const QString kRomanWindow = QStringLiteral("frmFloatingRoman");
 const char* const kNumerals[8] = {"", "I", "II", "III", "IV", "V", "VI", "VII"};
 
 // The numerals in one bold serif size, as they are written under a chord.
@@ -32,21 +32,21 @@ QPixmap romanPicture(int image) {
 
 void tbrRomans_ButtonClick(lessons::LessonContext& ctx, const QString& key) {
     const bool eraser = key == QLatin1String("Eraser");
-    lessons::beginPaletteClick(ctx.state, kWindow, eraser);
+    lessons::beginPaletteClick(ctx.state, kRomanWindow, eraser);
     lessons::ToolState& t = ctx.state.tools;
     for (int n = 1; n <= 7; ++n)
-        if (key == QLatin1String(kNumerals[n])) t.setValue(kWindow, n + 2, 1);
+        if (key == QLatin1String(kNumerals[n])) t.setValue(kRomanWindow, n + 2, 1);
     if (eraser) {
         // Here the eraser arms only from the default pointer: the cross-hair disarms it.
         if (t.MousePointer() == lessons::kPointerDefault) {
             t.setMousePointer(lessons::kPointerEraser);
-            t.setValue(kWindow, 1, 1);
+            t.setValue(kRomanWindow, 1, 1);
         } else {
             t.setMousePointer(lessons::kPointerDefault);
-            t.setValue(kWindow, 1, 0);
+            t.setValue(kRomanWindow, 1, 0);
         }
     }
-    lessons::endPaletteClick(ctx.state, kWindow);
+    lessons::endPaletteClick(ctx.state, kRomanWindow);
     ctx.window.showPointers();
 }
 
@@ -102,7 +102,7 @@ void AddRomanNumberEx(lessons::LessonContext& ctx, lessons::ElementArray& numera
 
 PaletteSpec romanPalette() {
     PaletteSpec s;
-    s.window = kWindow;
+    s.window = kRomanWindow;
     s.buttons = {{"Eraser", "", 1}, {"", "", 0}, {"I", "", 2}, {"II", "", 3}, {"III", "", 4},
                  {"IV", "", 5},     {"V", "", 6}, {"VI", "", 7}, {"VII", "", 8}};
     s.left = 9000;

@@ -17,7 +17,7 @@
 namespace palettes {
 namespace {
 
-const QString kWindow = QStringLiteral("frmTime");
+const QString kTimeWindow = QStringLiteral("frmTime");
 constexpr int kMaxMetres = 20;
 
 int px(double twips) { return common::twipsToPixels(twips); }
@@ -207,7 +207,7 @@ void AddMetreToItemStaff(lessons::LessonContext& ctx, lessons::ElementArray& met
 
 PaletteSpec timePalette() {
     PaletteSpec s;
-    s.window = kWindow;
+    s.window = kTimeWindow;
     s.left = 4700;
     s.top = 8400;
     s.width = 4725 + 90;

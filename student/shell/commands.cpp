@@ -27,7 +27,7 @@
 namespace shell {
 
 namespace {
-tonvale::PlayerSession& session() { return tonvale::PlayerSession::instance(); }
+tonvale::PlayerSession& playerSession() { return tonvale::PlayerSession::instance(); }
 } // namespace
 
 // ---- Help ------------------------------------------------------------------------------------
@@ -67,7 +67,7 @@ void FrmTonvale::runMenuCommand(const QString& name, int index) {
     else if (name == "mnuHelpContent") mnuHelpContent_Click();
     else if (name == "mnuIntervalTerm") mnuIntervalTerm_Click(index);
     else if (name == "mnuAbout") mnuAbout_Click();
-    else if (name == "mnuBounds") showScoreBounds(session(), this);
+    else if (name == "mnuBounds") showScoreBounds(playerSession(), this);
     else if (name == "mnuChangePassword") mnuChangePassword_Click();
     else if (name == "mnuConfigNetwork") {
         if (classLink_) classlink::showNetworkSettings(*classLink_, this);
@@ -75,7 +75,7 @@ void FrmTonvale::runMenuCommand(const QString& name, int index) {
     else if (name == "mnuConfigReport") customizeReport(this);
     else if (name == "mnuExport") tonvale::ProfileStore::exportPlayer();
     else if (name == "mnuImport") tonvale::ProfileStore::importPlayer();
-    else if (name == "mnuViewReport") showPlayerReport(session().PlayerName, this);
+    else if (name == "mnuViewReport") showPlayerReport(playerSession().PlayerName, this);
     else if (name == "mnuPracticeMode") mnuPracticeMode_Click();
     else if (name == "mnuPiano" || name == "mnuDrum") palettes_->toggle(name);
     else if (name == "mnuDevice") mnuDevice_Click(index);
@@ -97,7 +97,7 @@ void FrmTonvale::Toolbar_ButtonClick(const QString& key) {
     } else if (key == "Practice") {
         mnuPracticeMode_Click();
     } else if (key == "Report") {
-        showPlayerReport(session().PlayerName, this);
+        showPlayerReport(playerSession().PlayerName, this);
     } else if (key == "Piano") {
         palettes_->toggle("mnuPiano");
     } else if (key == "Drum") {
@@ -132,7 +132,7 @@ void FrmTonvale::mnuGameRestart_Click() {
     const int answer = platform::Dialogs::instance().messageBox(
         "Are you sure you want to restart this lesson from the beginning?", platform::YesNo, "Question", this);
     if (answer != platform::AnsYes) return;
-    tonvale::PlayerSession& s = session();
+    tonvale::PlayerSession& s = playerSession();
     state.CurrentLevel = 2;
     const int n = state.CurrentLesson;
     if (n >= 0 && n <= 7) {
@@ -146,8 +146,8 @@ void FrmTonvale::mnuGameRestart_Click() {
 void FrmTonvale::mnuIntervalTerm_Click(int index) {
     if (index < 1 || index > 3) return;
     for (int i = 1; i <= 3; ++i) menus_->intervalTerm(i)->setChecked(i == index);
-    session().IntervalStyle = index;
-    tonvale::ProfileStore::SaveProfile(session(), state.CurrentLesson, state.CurrentLevel,
+    playerSession().IntervalStyle = index;
+    tonvale::ProfileStore::SaveProfile(playerSession(), state.CurrentLesson, state.CurrentLevel,
                                        tonvale::ProfileStore::SaveReason::Settings);
     palettes::setIntervalImages(state.tools, index);
 }
@@ -155,17 +155,17 @@ void FrmTonvale::mnuIntervalTerm_Click(int index) {
 void FrmTonvale::mnuPracticeMode_Click() {
     QAction* item = menus_->item("mnuPracticeMode");
     item->setChecked(!item->isChecked());
-    session().PracticeMode = item->isChecked();
+    playerSession().PracticeMode = item->isChecked();
     setPracticeIndicator();
-    tonvale::ProfileStore::SaveProfile(session(), state.CurrentLesson, state.CurrentLevel,
+    tonvale::ProfileStore::SaveProfile(playerSession(), state.CurrentLesson, state.CurrentLevel,
                                        tonvale::ProfileStore::SaveReason::Settings);
 }
 
 void FrmTonvale::mnuChangePassword_Click() {
     const QString answer = tonvale::PasswordDialog::NewPassword(this);
     if (answer == tonvale::kCancelSentinel) return;
-    session().PlayerPassword = answer;
-    tonvale::ProfileStore::SaveProfile(session(), state.CurrentLesson, state.CurrentLevel,
+    playerSession().PlayerPassword = answer;
+    tonvale::ProfileStore::SaveProfile(playerSession(), state.CurrentLesson, state.CurrentLevel,
                                        tonvale::ProfileStore::SaveReason::Password);
 }
 

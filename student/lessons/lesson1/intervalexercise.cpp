@@ -43,7 +43,7 @@ const LevelTable& levelTable(int level) {
     return kLevels[std::clamp(level, 1, 7) - 1];
 }
 
-const QString kInstruction =
+const QString kIntervalInstruction =
     QStringLiteral("You have 3 chances to listen to the interval. Click the speaker button to play it.");
 
 } // namespace
@@ -73,7 +73,7 @@ void NewIntervalExercise(LessonContext& ctx) {
     s.tools.setMousePointer(kPointerDefault);
     common::Random::instance().seedFromClock();
     UnloadLesson(1, ctx.arrays, ctx.LoadedFlags);
-    LoadItemInstruction(ctx, kInstruction);
+    LoadItemInstruction(ctx, kIntervalInstruction);
 
     const int level = s.CurrentLevel - 1;
     for (int i = 1; i <= ExerciseState::kItems; ++i) {

@@ -24,7 +24,7 @@ const ChordLevel& chordLevel(int level) {
     return kLevels[level >= 1 && level <= 11 ? level - 1 : 11];
 }
 
-const QString kInstruction =
+const QString kChordInstruction =
     QStringLiteral("You have 2 chances to listen to the chord. Click the speaker button to play it.");
 
 } // namespace
@@ -48,7 +48,7 @@ void NewChordExercise(LessonContext& ctx) {
     s.tools.setMousePointer(kPointerDefault);
     common::Random::instance().seedFromClock();
     UnloadLesson(3, ctx.arrays, ctx.LoadedFlags);
-    LoadItemInstruction(ctx, kInstruction);
+    LoadItemInstruction(ctx, kChordInstruction);
 
     const int level = s.CurrentLevel - 1;
     ItemTables& t = s.items;

@@ -10,12 +10,12 @@ namespace lessons {
 
 namespace {
 
-const QString kInstruction =
+const QString kCadenceInstruction =
     QStringLiteral("You have 3 chances to listen to the cadence. Click the speaker button to play it.");
 const QString kCadencePalette = QStringLiteral("frmFloatingCadence");
 
 // The key of an item by shown level: sharps positive, flats negative.
-int drawKey(int level) {
+int drawCadenceKey(int level) {
     common::Random& random = common::Random::instance();
     if (level == 1) return random.choose(3) - 1;
     if (level >= 2 && level <= 5) return random.choose(4) - 1;
@@ -73,7 +73,7 @@ void NewCadenceExercise(LessonContext& ctx) {
     s.tools.setMousePointer(kPointerDefault);
     s.ExerciseRunning = true;
     UnloadLesson(5, a, ctx.LoadedFlags);
-    LoadItemInstruction(ctx, kInstruction);
+    LoadItemInstruction(ctx, kCadenceInstruction);
 
     const int level = s.CurrentLevel - 1;
     ItemTables& t = s.items;
@@ -83,7 +83,7 @@ void NewCadenceExercise(LessonContext& ctx) {
         random.seedFromClock();
         const ItemMetre& metre = cadenceLessonMetre(random.choose(4));
         random.seedFromClock();
-        const int key = drawKey(level);
+        const int key = drawCadenceKey(level);
         random.seedFromClock();
         LoadItemMetre(ctx, i, metre, 5);
         t.ItemTonic[size_t(i)] = KeyToTonicOffset(key);

@@ -11,10 +11,10 @@ namespace lessons {
 namespace {
 
 // The lesson shares the cadence lesson's instruction.
-const QString kInstruction =
+const QString kTimeInstruction =
     QStringLiteral("You have 3 chances to listen to the cadence. Click the speaker button to play it.");
 
-int drawKey(int level) {
+int drawTimeKey(int level) {
     common::Random& random = common::Random::instance();
     if (level == 0 || level == 1) return random.choose(3) - 1;
     if (level >= 2 && level <= 5) return random.choose(4) - 1;
@@ -49,7 +49,7 @@ void NewTimeSignatureExercise(LessonContext& ctx) {
     common::Random& random = common::Random::instance();
     s.ExerciseRunning = true;
     UnloadLesson(6, a, ctx.LoadedFlags);
-    LoadItemInstruction(ctx, kInstruction);
+    LoadItemInstruction(ctx, kTimeInstruction);
 
     const int level = s.CurrentLevel - 1;
     const int metres = timeLessonMetreCount(level);
@@ -60,7 +60,7 @@ void NewTimeSignatureExercise(LessonContext& ctx) {
         random.seedFromClock();
         const ItemMetre& metre = timeLessonMetre(random.choose(metres));
         random.seedFromClock();
-        t.ItemTonic[size_t(i)] = KeyToTonicOffset(drawKey(level));
+        t.ItemTonic[size_t(i)] = KeyToTonicOffset(drawTimeKey(level));
         random.seedFromClock();
         LoadItemMetre(ctx, i, metre, 1);   // the answer key
         MakeItemMelody(ctx, i, itemMelodySpec(metre, timeLessonOptions(level)));

@@ -20,7 +20,7 @@
 namespace lessons {
 namespace {
 
-const QString kInstruction = QStringLiteral("Play the following rhythms.");
+const QString kRhythmInstruction = QStringLiteral("Play the following rhythms.");
 const QString kNotes = QStringLiteral("frmFloatingNotes");
 const QString kRests = QStringLiteral("frmFloatingRests");
 constexpr quint32 kSelected = 0xFF00FF;
@@ -107,9 +107,9 @@ private:
 
     void instruction() {
         if (!a_.lblAs.load(1)) return;
-        a_.lblAs[1]->setText(kInstruction);
+        a_.lblAs[1]->setText(kRhythmInstruction);
         a_.lblAs.setTop(1, 2500);
-        const int textWidth = QFontMetrics(a_.lblAs[1]->font()).horizontalAdvance(kInstruction) + 4;
+        const int textWidth = QFontMetrics(a_.lblAs[1]->font()).horizontalAdvance(kRhythmInstruction) + 4;
         if (a_.lblAs.Width(1) < textWidth * common::kTwipsPerPixel) a_.lblAs.setWidth(1, textWidth * common::kTwipsPerPixel);
         a_.lblAs.setVisible(1, true);
     }
