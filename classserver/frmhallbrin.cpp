@@ -38,8 +38,9 @@ namespace {
 
 const QString kDatabaseFilter = QStringLiteral("(*.mdb)|*.mdb");
 // Open also shows the kept copies of work that was never saved, which the start-up, New and
-// Open notices point to.
-const QString kOpenFilter = kDatabaseFilter + QStringLiteral("|Kept work (*.mdb.bak)|*.mdb.bak");
+// Open notices point to, by this name.
+const QString kKeptWorkType = QStringLiteral("Kept work (*.mdb.bak)");
+const QString kOpenFilter = kDatabaseFilter + "|" + kKeptWorkType + QStringLiteral("|*.mdb.bak");
 
 common::AboutText hallbrinAbout() {
     const QString CRLF = common::CRLF;
@@ -63,8 +64,10 @@ common::AboutText hallbrinAbout() {
 
 // Where work that was not saved went, and how to get it back.
 QString keptNotice(const QString& what, const QString& path) {
-    return what + QStringLiteral(" It is kept in\n%1\nOpen it with File > Open... and keep it with File > Save As...")
-                      .arg(path);
+    // The dialog lists class databases first: the notice says where the kept file shows.
+    return what + QStringLiteral(" It is kept in\n%1\nOpen it with File > Open... (choose \"%2\" as the type of "
+                                 "file) and keep it with File > Save As...")
+                      .arg(path, kKeptWorkType);
 }
 
 } // namespace

@@ -219,6 +219,8 @@ TEST_F(HallbrinWindow, WorkThatWasNeverSavedIsNeverReplaced) {
         crashed = keptCopies(data.path())[0];
         ASSERT_EQ(dialogs.shown.size(), 1);
         EXPECT_TRUE(dialogs.shown[0].text.contains(crashed)) << dialogs.shown[0].text.toStdString();
+        // ... and where File > Open lists it: not among the class databases it shows first.
+        EXPECT_TRUE(dialogs.shown[0].text.contains("\"Kept work (*.mdb.bak)\"")) << dialogs.shown[0].text.toStdString();
         auto bea = student("LAB2", block("Bea", "b"), w->listeningPort());
         ASSERT_TRUE(waitUntil([&] { return w->server().clientCount() == 1; }));
         QSignalSpy done(w.get(), &frmHallbrin::pollFinished);
