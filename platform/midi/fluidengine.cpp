@@ -421,6 +421,13 @@ bool FluidSynthEngine::openAudio(const QString& driver) {
     return audio_ != nullptr;
 }
 
+std::function<bool(int)> FluidSynthEngine::readyLiveNotes() {
+    std::lock_guard<std::mutex> lock(outputMutex_);
+    if (!pulse_) return {};
+    std::shared_ptr<PulseOutput::Taken> taken = pulse_->wakeLive();
+    return [taken](int ms) { return taken->wait(ms); };
+}
+
 void FluidSynthEngine::wakeOutput(bool scheduled) {
     std::lock_guard<std::mutex> lock(outputMutex_);
     if (pulse_) pulse_->wake(scheduled);

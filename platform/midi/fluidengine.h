@@ -121,6 +121,10 @@ public:
     void resetSongChannels();
     // Loads the presets these messages need, so that scheduled ones sound on time.
     void prepare(const std::vector<quint32>& messages, int channelBase = 0);
+    // Makes the output ready for live notes and gives a wait, to be called without any lock,
+    // that returns once a note sent then is heard at once (false: not yet, `ms` later); empty
+    // where there is nothing to wait for (PulseOutput::wakeLive).
+    std::function<bool(int ms)> readyLiveNotes();
 
     // ---- scheduling on the synth's own (audio) time ----
     // A source of scheduled messages (the port, a song).

@@ -38,6 +38,11 @@ void FluidSynthMidiOut::prepare(const std::vector<TimedMessage>& messages) {
     engine_->prepare(plain);
 }
 
+std::function<bool(int)> FluidSynthMidiOut::readyLiveNotes() {
+    if (!open_) return {};
+    return engine_->readyLiveNotes();
+}
+
 void FluidSynthMidiOut::sendAt(const std::vector<TimedMessage>& messages) {
     if (open_) engine_->schedule(source_, messages);
 }

@@ -22,6 +22,7 @@ public:
     bool isOpen() const override { return open_; }
 
     void prepare(const std::vector<TimedMessage>& messages) override;
+    std::function<bool(int ms)> readyLiveNotes() override;
     void sendAt(const std::vector<TimedMessage>& messages) override;
     std::vector<TimedMessage> cancelScheduled() override;
     bool hasScheduled() const override;

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -59,6 +60,11 @@ public:
     // Gets ready to send these messages on time (a synthesizer loads the sounds they need);
     // may take a while. Callers time a sequence from after it.
     virtual void prepare(const std::vector<TimedMessage>&) {}
+    // Gets ready to sound a note sent from now on at once, and gives a wait, to be called
+    // without holding the device, that returns once it would (false: not yet, `ms` later). A
+    // synthesizer whose sound server holds a newly started stream up waits for that; most
+    // devices have nothing to wait for (an empty function).
+    virtual std::function<bool(int ms)> readyLiveNotes() { return {}; }
     // Sends each message when platform::Clock reaches its time (messages already due go out
     // at once), in time order, messages of one time in the order given; returns at once.
     // By default a worker thread sleeps to each absolute time and sends; a device with a

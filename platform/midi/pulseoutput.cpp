@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <chrono>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -71,7 +72,23 @@ std::unique_ptr<PulseOutput> PulseOutput::open(fluid_synth_t* synth, int sampleR
     return out;
 }
 
+void PulseOutput::Taken::set() {
+    if (taken_.load()) return;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        taken_ = true;
+    }
+    changed_.notify_all();
+}
+
+bool PulseOutput::Taken::wait(int ms) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return taken_.load(); });
+}
+
 PulseOutput::~PulseOutput() {
+    // Nobody waits for a stream that is going.
+    liveTaken_->set();
     if (!loop_) return;
     pa_threaded_mainloop_lock(loop_);
     for (pa_stream* stream : streams_) {
@@ -172,6 +189,12 @@ void PulseOutput::wake(bool scheduled) {
     pa_threaded_mainloop_unlock(loop_);
 }
 
+std::shared_ptr<PulseOutput::Taken> PulseOutput::wakeLive() {
+    wake(false);
+    if (playing_.load() == Scheduled) liveTaken_->set();
+    return liveTaken_;
+}
+
 void PulseOutput::cut() {
     if (playing_.load() != Scheduled) return;
     pa_threaded_mainloop_lock(loop_);
@@ -193,7 +216,14 @@ qint64 PulseOutput::latencyUs() {
     return !known ? -1 : negative ? 0 : qint64(usec);
 }
 
-void PulseOutput::onWrite(pa_stream* s, size_t bytes, void* self) { static_cast<PulseOutput*>(self)->write(s, bytes); }
+void PulseOutput::onWrite(pa_stream* s, size_t bytes, void* self) {
+    auto* out = static_cast<PulseOutput*>(self);
+    // The server asks the live stream for sound while it plays: it is taken from now on. (It
+    // may ask a stream once as it is made, while it is paused.)
+    const bool live = s == out->streams_[Live] && out->playing_.load() == Live;
+    out->write(s, bytes);
+    if (live) out->liveTaken_->set();
+}
 
 void PulseOutput::write(pa_stream* stream, size_t bytes) {
     const int playing = playing_.load();

@@ -22,8 +22,10 @@
 #include <QByteArray>
 #include <QtGlobal>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 struct _fluid_synth_t;
 struct pa_threaded_mainloop;
@@ -61,6 +63,26 @@ public:
     // output plays, timed messages on the long buffer. Any thread; it does not wait for the
     // server.
     void wake(bool scheduled = false);
+
+    // Whether the server has taken a stream's sound yet. It outlives the output, so a thread can
+    // wait on it without holding the output; the output's end ends every wait.
+    class Taken {
+    public:
+        void set();
+        // Waits at most `ms`; true once taken.
+        bool wait(int ms);
+
+    private:
+        std::mutex mutex_;
+        std::condition_variable changed_;
+        std::atomic<bool> taken_{false};
+    };
+    // wake() for live notes, and when the server takes their sound. A server may hold a stream
+    // up at its first start until what it had mixed ahead has played (an idle null sink: a
+    // second and a half): a note sent meanwhile sounds only then, at once with every note sent
+    // after it. A count-in waits for it before its first click. Taken already while timed
+    // messages play: live notes then wait behind them, whatever the server does.
+    std::shared_ptr<Taken> wakeLive();
 
     // Timed messages were dropped (a question or song stopped): what the long buffer holds of
     // them goes now, and live notes play on the short one. Any thread.
@@ -100,6 +122,7 @@ private:
     std::atomic<int> playing_{Paused};   // the stream rendered into
     std::atomic<quint64> wakes_{0};
     std::atomic<int> underflows_{0};
+    std::shared_ptr<Taken> liveTaken_ = std::make_shared<Taken>();
     // The stream's thread only:
     quint64 wakesSeen_ = 0;
     qint64 quietFrames_ = 0;

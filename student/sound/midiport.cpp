@@ -135,16 +135,22 @@ void MidiPort::StopChannelNote(qint16 channel, qint16 note) {
 }
 
 void MidiPort::PrepareChannelNotes(qint16 channel, const std::vector<qint16>& notes) {
-    Lock lock(mutex_);
-    if (!out_ || !isChannel(channel) || !isDataByte(MidiVelocity)) return;
-    std::vector<platform::TimedMessage> messages;
-    if (channel == PercussionChannel) messages.push_back({0, 0xC9});
-    for (qint16 note : notes) {
-        const int key = int(MidiNoteOffset) + int(note);
-        if (isDataByte(key))
-            messages.push_back({0, platform::packShortMessage(quint8(0x90 + channel), quint8(key), quint8(MidiVelocity))});
+    std::function<bool(int)> heard;
+    {
+        Lock lock(mutex_);
+        if (!out_ || !isChannel(channel) || !isDataByte(MidiVelocity)) return;
+        std::vector<platform::TimedMessage> messages;
+        if (channel == PercussionChannel) messages.push_back({0, 0xC9});
+        for (qint16 note : notes) {
+            const int key = int(MidiNoteOffset) + int(note);
+            if (isDataByte(key))
+                messages.push_back({0, platform::packShortMessage(quint8(0x90 + channel), quint8(key), quint8(MidiVelocity))});
+        }
+        out_->prepare(messages);
+        heard = out_->readyLiveNotes();
     }
-    out_->prepare(messages);
+    // Waited for with the port free: the notes others play meanwhile go out as ever.
+    if (heard) heard(LiveSoundWaitMs);
 }
 
 void MidiPort::KeyStartNote(qint16 key) {

@@ -144,9 +144,11 @@ public:
     void StartChannelNote(qint16 channel, qint16 note);
     void StopChannelNote(qint16 channel, qint16 note);
     // Gets the device ready to sound these notes on `channel` as StartChannelNote sends them (a
-    // synthesizer loads their sounds), so the first of them is not late; may take a while.
+    // synthesizer loads their sounds, and its sound server starts taking its sound), so the
+    // first of them is not late; may take a while (LiveSoundWaitMs at most for the server).
     // Safe from any thread.
     void PrepareChannelNotes(qint16 channel, const std::vector<qint16>& notes);
+    static constexpr int LiveSoundWaitMs = 3000;
 
     qint16 MidiChannel = 0;      // 0-based channel of the note operations; 9 = percussion
     qint16 MidiVelocity = 127;   // velocity of every note-on

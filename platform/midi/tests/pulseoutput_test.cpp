@@ -86,8 +86,30 @@ protected:
         return done();
     }
 
+    // What the sink has played so far, as its monitor gives it (parec's raw form: 16-bit
+    // stereo at 44.1 kHz), one loudest channel value a frame.
+    const std::vector<int>& heard() {
+        listener_.waitForReadyRead(50);
+        heardBytes_ += listener_.readAllStandardOutput();
+        const auto* samples = reinterpret_cast<const qint16*>(heardBytes_.constData());
+        for (size_t f = heard_.size(); 4 * (f + 1) <= size_t(heardBytes_.size()); ++f)
+            heard_.push_back(std::max(std::abs(int(samples[2 * f])), std::abs(int(samples[2 * f + 1]))));
+        return heard_;
+    }
+    // Where sounds begin, in ms of the sink's own clock from frame `from` on: a frame louder
+    // than a whisper at least 300 ms after the last beginning.
+    std::vector<double> onsetsMs(size_t from) {
+        const std::vector<int>& h = heard();
+        std::vector<double> out;
+        for (size_t f = from; f < h.size(); ++f)
+            if (h[f] >= 2000 && (out.empty() || f / 44.1 - out.back() >= 300)) out.push_back(f / 44.1);
+        return out;
+    }
+
     QTemporaryDir dir_;
     QProcess server_, listener_;
+    QByteArray heardBytes_;
+    std::vector<int> heard_;
     QString pactl_, socket_;
     QByteArray previous_;
 };
@@ -174,6 +196,37 @@ TEST_F(SoundServer, AQuestionRingsOutOnItsOwnBufferUntilALiveNote) {
     engine.send(packShortMessage(0x90, 64, 100));
     EXPECT_FALSE(out->scheduledBuffer()) << "a live note waits behind the long buffer";
     engine.silence();
+    engine.releaseOutput();
+}
+
+// A count-in on a fresh output: a server may hold a newly started stream up until what it had
+// mixed ahead has played (an idle null sink does, for a second and more), and a click sent
+// meanwhile waits, then sounds at once with the next. Once readyLiveNotes' wait has returned,
+// clicks sent a second apart are heard a second apart. (The margin is for a loaded machine;
+// held up, the first two come together.)
+TEST_F(SoundServer, ClicksSentOnceLiveNotesAreReadyAreHeardAsFarApartAsSent) {
+    FluidSynthEngine engine;
+    ASSERT_TRUE(engine.isReady());
+    ASSERT_EQ(engine.acquireOutput({"pulseaudio"}), MidiOk);
+    const quint32 on = packShortMessage(0x99, 75, 127), off = packShortMessage(0x89, 75);
+    engine.prepare({0xC9, on});
+    const size_t from = heard().size();
+    const std::function<bool(int)> ready = engine.readyLiveNotes();
+    ASSERT_TRUE(ready);
+    EXPECT_TRUE(ready(60000));
+    using SteadyClock = std::chrono::steady_clock;
+    const SteadyClock::time_point start = SteadyClock::now();
+    std::vector<double> sent;
+    for (int i = 0; i < 3; ++i) {
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(1000 * i));
+        sent.push_back(std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count());
+        engine.send(on);
+        engine.send(off);
+    }
+    std::vector<double> onsets;
+    EXPECT_TRUE(waitUntil([&] { return (onsets = onsetsMs(from)).size() >= 3; }, 60000)) << onsets.size() << " heard";
+    for (size_t i = 1; i < std::min<size_t>(3, onsets.size()); ++i)
+        EXPECT_NEAR(onsets[i] - onsets[i - 1], sent[i] - sent[i - 1], 150) << "click " << i;
     engine.releaseOutput();
 }
 
