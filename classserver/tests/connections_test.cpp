@@ -29,7 +29,6 @@ QStringList shownRows(const FrmConnections& dlg) {
 } // namespace
 
 TEST_F(WindowFixture, ConnectionsMarkTheComputersThatAnswer) {
-    w->server().setRequestTimeoutMs(300);
     addStudent(db, "Ann", "LAB1", 11);
     addStudent(db, "Bob", "LAB1", 12);   // one computer, one row
     addStudent(db, "Cid", "LAB2", 11);
@@ -46,6 +45,7 @@ TEST_F(WindowFixture, ConnectionsMarkTheComputersThatAnswer) {
     dialogs.modalHandlers["frmConnections"] = [&](QDialog& d) {
         auto& dlg = static_cast<FrmConnections&>(d);
         EXPECT_EQ(dlg.windowTitle(), "Connections");
+        EXPECT_TRUE(silentOnesTimeOut(w->server(), 1));
         EXPECT_TRUE(waitUntil([&] { return !dlg.isAsking() && dlg.lvwConnections->topLevelItemCount() > 0; }));
         afterLoad = shownRows(dlg);
         loadMessages = dialogs.shown;
@@ -56,6 +56,7 @@ TEST_F(WindowFixture, ConnectionsMarkTheComputersThatAnswer) {
         dlg.cmdRefresh->click();
         EXPECT_TRUE(dlg.isAsking());
         dlg.cmdRefresh->click();  // ignored while asking
+        EXPECT_TRUE(silentOnesTimeOut(w->server(), 1, [&] { return silent.requests.size() == 2; }));
         EXPECT_TRUE(waitUntil([&] { return !dlg.isAsking(); }));
         afterHangUp = shownRows(dlg);
         EXPECT_EQ(dlg.row("LAB1")->icon(0).cacheKey(), imgConnections(1).cacheKey());
@@ -80,7 +81,6 @@ TEST_F(WindowFixture, ConnectionsMarkTheComputersThatAnswer) {
 }
 
 TEST_F(WindowFixture, ConnectionsClosedWhileAskingLetTheQuestionGo) {
-    w->server().setRequestTimeoutMs(5000);
     FakeClient silent(w->listeningPort());
     ASSERT_TRUE(waitUntil([&] { return w->server().clientCount() == 1; }));
     dialogs.modalHandlers["frmConnections"] = [&](QDialog& d) {

@@ -166,7 +166,7 @@ TEST_F(Documents, CommandsThatChangeTheDocumentWaitForARunningPoll) {
     platform::ScriptedDialogs dialogs;
     platform::DialogsOverride guard(&dialogs);
     frmHallbrin w(scratchOptions(data.path(), share.path()));
-    w.server().setRequestTimeoutMs(3000);
+    w.server().setRequestTimeoutMs(kNoDeadlineMs);
     w.Form_Load();
     FakeClient silent(w.listeningPort());  // keeps the poll waiting
     ASSERT_TRUE(waitUntil([&] { return w.server().clientCount() == 1; }));

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "classserver/classserver.h"
 #include "testsupport.h"
 
 namespace testsupport {
@@ -59,5 +60,37 @@ public:
 private:
     QByteArray buffer_;
 };
+
+// No answer in these tests races a deadline: a machine loaded many times over may hold a test's
+// clients up for seconds. Requests wait this long, which only bounds a hang; a client that is to
+// stay silent costs an event instead (silentOnesTimeOut).
+inline constexpr int kNoDeadlineMs = 600000;
+
+// Requests the server is waiting on: a program has at most one, and the next question of a poll
+// is asked as the answer to the last one comes in, so this only falls.
+inline int requestsWaiting(const classserver::ClassServer& server) {
+    int waiting = 0;
+    for (int slot = 1; slot <= server.highestSlot(); ++slot) waiting += server.busy(slot) ? 1 : 0;
+    return waiting;
+}
+
+// Brings every running request deadline (the server's own timers) to now; how many there were.
+inline int deadlinesFallNow(classserver::ClassServer& server) {
+    int running = 0;
+    for (QTimer* t : server.findChildren<QTimer*>(Qt::FindDirectChildrenOnly)) {
+        if (!t->isActive()) continue;
+        t->start(0);
+        ++running;
+    }
+    return running;
+}
+
+// Once the server waits only on the given number of silent clients (and they have been asked
+// what they will not answer, when `asked` says so), their deadlines fall: every answer that is
+// coming has come, however slow the machine.
+inline bool silentOnesTimeOut(classserver::ClassServer& server, int silent, const std::function<bool()>& asked = {}) {
+    if (!waitUntil([&] { return requestsWaiting(server) == silent && (!asked || asked()); })) return false;
+    return deadlinesFallNow(server) == silent;
+}
 
 } // namespace testsupport

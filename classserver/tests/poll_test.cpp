@@ -2,10 +2,8 @@
 // imports exactly what whole, well-formed answers carry.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QSet>
 #include <QSignalSpy>
-#include <cstdio>
 #include <memory>
 
 #include "classserver/classpoll.h"
@@ -38,7 +36,7 @@ struct Student {
 class ClassPollLoopback : public ::testing::Test {
 protected:
     void SetUp() override {
-        server.setRequestTimeoutMs(1000);
+        server.setRequestTimeoutMs(kNoDeadlineMs);
         // Programs are known by their addresses unless a test names the host.
         server.setHostNameLookup({});
         ASSERT_EQ(server.listen(0, QHostAddress::LocalHost), ListenResult::Listening);
@@ -104,16 +102,13 @@ QStringList missingNames(const PollReport& r) {
     return out;
 }
 
-// A room of 30 as a teacher meets it: three programs frozen (they never answer), one too slow
-// to name its product, the others answering in the reverse order of their slots. The silent
-// ones cost the poll one deadline together, not one each; the rows come out in slot order.
-// The promise is counted in deadlines: a question asked only after another's deadline ran out
-// would make two in series. The deadline is short so the test is quick; the elapsed time,
-// measured in deadlines, only bounds a hang (a machine loaded several times over spends more
-// of it on the 27 answers and imports, never a second deadline).
+// A room of 30 as a teacher meets it: three programs frozen (they never answer), one that names
+// its product only after its deadline, the others answering in the reverse order of their slots.
+// Every program is asked at once, so the silent ones cost the poll one deadline together, not one
+// each: their deadlines fall once every answer that is coming has come (a poll that asked them one
+// after another would wait on the first of them for ever), and no question is asked only after
+// another's deadline ran out. The rows come out in slot order.
 TEST_F(ClassPollLoopback, AThirtyClientRoomWithThreeSilentCostsOneDeadline) {
-    constexpr int kDeadlineMs = 2000;
-    server.setRequestTimeoutMs(kDeadlineMs);
     constexpr int kRoom = 30;
     const QSet<int> frozen = {4, 11, 23};
     constexpr int kSlowProduct = 17;
@@ -126,22 +121,21 @@ TEST_F(ClassPollLoopback, AThirtyClientRoomWithThreeSilentCostsOneDeadline) {
         const auto answer = FakeClient::answering(computer, "Tonvale 1.2", stored(block(name, "pw" + name, {"lesson2=L3S70M4Q1"})));
         const int delay = (kRoom - i) * 10;  // the last slot answers first
         c.onRequest = [=](FakeClient& f, const QString& command) {
-            if (i == kSlowProduct && command == "@@PRODUCTNAME") {
-                f.sendLater(kDeadlineMs + 1500, "@@PRODUCTNAME:>Tonvale 1.2\r\n");
-                return;
-            }
+            if (i == kSlowProduct && command == "@@PRODUCTNAME") return;
+            // Too late: the question it answers was given up on.
+            if (i == kSlowProduct && command == "@@GET_DATA") f.send("@@PRODUCTNAME:>Tonvale 1.2\r\n");
             QTimer::singleShot(delay, &f, [answer, &f, command] { answer(f, command); });
         };
         expected << QString("%1|%2|%3|pw%1").arg(name, computer).arg(i == kSlowProduct ? 0 : 11);
     }
-    QElapsedTimer clock;
-    clock.start();
-    const PollReport r = runPoll();
-    const double deadlines = double(clock.elapsed()) / kDeadlineMs;
-    RecordProperty("pollDeadlines", QString::number(deadlines, 'f', 2).toStdString());
-    std::printf("a poll of %d clients, %d of them silent: %.2f deadlines\n", kRoom, int(frozen.size()), deadlines);
+    QSignalSpy finished(&poll, &ClassPoll::finished);
+    ASSERT_TRUE(poll.start(db.path));
+    ASSERT_TRUE(silentOnesTimeOut(server, int(frozen.size()) + 1, [&] {
+        return fakes[kSlowProduct - 1]->requests.contains("@@PRODUCTNAME:<");
+    }));
+    ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }));
+    const PollReport& r = poll.report();
     EXPECT_EQ(r.deadlinesInSeries, 1);
-    EXPECT_LT(deadlines, 4.0);
     EXPECT_EQ(r.asked, kRoom);
     EXPECT_EQ(r.answered, kRoom - 3);
     EXPECT_EQ(r.imported, kRoom - 3);
@@ -212,15 +206,20 @@ TEST_F(ClassPollLoopback, AbortedPollAsksNoMore) {
 
 // Each bad client is polled between two good ones; it costs only itself. A product that does
 // not come in time is the first product's; a program that does not name its computer in time
-// is asked nothing more.
+// is asked nothing more. A bad client that leaves a question unanswered (silentOn) has its
+// deadline fall once the good ones are in.
 TEST_F(ClassPollLoopback, BadClientsCostOnlyThemselves) {
     using Script = std::function<void(FakeClient&, const QString&)>;
     const QString good = stored(block("Eve", "e", {"lesson2=L2S50M1Q1"}));
-    // imported: the bad client's students; lessons: their lesson rows.
-    const struct { const char* what; Script script; QStringList imported; int lessons = 0; } cases[] = {
-        {"random bytes", [](FakeClient& f, const QString&) { f.send(QByteArray("\x13\x99\xfe:<\x00\xff\r\n\x01\x02\r\n", 13)); }, {}},
-        {"no marker", [](FakeClient& f, const QString& c) { f.send((c + " PC9\r\n").toUtf8()); }, {}},
-        {"wrong echo", [](FakeClient& f, const QString&) { f.send("@@PRODUCTNAME:>Tonvale 1.2\r\n"); }, {}},
+    // imported: the bad client's students; lessons: their lesson rows; silentOn: the question
+    // it leaves unanswered.
+    const char* const name = "@@COMPUTERNAME:<";
+    const char* const product = "@@PRODUCTNAME:<";
+    const char* const data = "@@GET_DATA:<";
+    const struct { const char* what; Script script; QStringList imported; int lessons = 0; const char* silentOn = nullptr; } cases[] = {
+        {"random bytes", [](FakeClient& f, const QString&) { f.send(QByteArray("\x13\x99\xfe:<\x00\xff\r\n\x01\x02\r\n", 13)); }, {}, 0, name},
+        {"no marker", [](FakeClient& f, const QString& c) { f.send((c + " PC9\r\n").toUtf8()); }, {}, 0, name},
+        {"wrong echo", [](FakeClient& f, const QString&) { f.send("@@PRODUCTNAME:>Tonvale 1.2\r\n"); }, {}, 0, name},
         {"undecodable profile", FakeClient::answering("PC9", "Tonvale 1.2", "bm90IG91cnM="), {}},
         {"other key", FakeClient::answering("PC9", "Tonvale 1.2",
                                             platform::Vexel::EncodeText(block("Mal", "m"), "another key")), {}},
@@ -229,19 +228,20 @@ TEST_F(ClassPollLoopback, BadClientsCostOnlyThemselves) {
         {"no product answer", [good](FakeClient& f, const QString& c) {
              if (c == "@@COMPUTERNAME") f.send("@@COMPUTERNAME:>PC9\r\n");
              else if (c == "@@GET_DATA") f.send(("@@GET_DATA:>" + good + "\r\n").toUtf8());
-         }, {"Eve|PC9|0|e"}, 98},
+         }, {"Eve|PC9|0|e"}, 98, product},
         {"no computer name answer", [good](FakeClient& f, const QString& c) {
              if (c != "@@COMPUTERNAME") FakeClient::answering("PC9", "Tonvale 1.2", good)(f, c);
-         }, {}},
+         }, {}, 0, name},
         {"late product answer", [good](FakeClient& f, const QString& c) {
-             if (c == "@@PRODUCTNAME") f.sendLater(1500, "@@PRODUCTNAME:>Tonvale 1.2\r\n");
-             else FakeClient::answering("PC9", "Tonvale 1.2", good)(f, c);
-         }, {"Eve|PC9|0|e"}, 98},
-        {"never answers", [](FakeClient&, const QString&) {}, {}},
+             if (c == "@@PRODUCTNAME") return;  // it comes once the question was given up on
+             if (c == "@@GET_DATA") f.send("@@PRODUCTNAME:>Tonvale 1.2\r\n");
+             FakeClient::answering("PC9", "Tonvale 1.2", good)(f, c);
+         }, {"Eve|PC9|0|e"}, 98, product},
+        {"never answers", [](FakeClient&, const QString&) {}, {}, 0, name},
         {"stalls mid-answer", [good](FakeClient& f, const QString& c) {
              if (c == "@@GET_DATA") f.send(("@@GET_DATA:>" + good.left(10)).toUtf8());
              else FakeClient::answering("PC9", "Tonvale 1.2", good)(f, c);
-         }, {}},
+         }, {}, 0, data},
         {"disconnects mid-answer", [good](FakeClient& f, const QString& c) {
              if (c == "@@GET_DATA") {
                  f.send(("@@GET_DATA:>" + good.left(10)).toUtf8());
@@ -262,7 +262,13 @@ TEST_F(ClassPollLoopback, BadClientsCostOnlyThemselves) {
         FakeClient& bad = addFake();
         bad.onRequest = t.script;
         addStudent("GOOD2", block("Zed", "z"));
-        runPoll();
+        QSignalSpy finished(&poll, &ClassPoll::finished);
+        ASSERT_TRUE(poll.start(db.path)) << t.what;
+        if (t.silentOn) {
+            EXPECT_TRUE(silentOnesTimeOut(server, 1, [&] { return !bad.requests.isEmpty() && bad.requests.last() == t.silentOn; }))
+                << t.what;
+        }
+        ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; })) << t.what;
         QStringList expected = {"Ann|GOOD1|11|a", "Zed|GOOD2|11|z"};
         expected += t.imported;
         expected.sort();

@@ -168,6 +168,7 @@ TEST_F(Screenshot, RefreshOfThirtyWithTwelveSilent) {
     ASSERT_TRUE(waitUntil([&] { return polls == 1; }, 60000));
     for (int i = 10; i <= 21; ++i) room[i - 1]->onRequest = nullptr;  // asleep
     w->mnuRefresh->trigger();
+    ASSERT_TRUE(silentOnesTimeOut(w->server(), 12));
     ASSERT_TRUE(waitUntil([&] { return polls == 2; }, 60000));
     w->resize(1024, 768);
     settle(300);

@@ -22,21 +22,9 @@ struct Outcome {
     QString answer;
 };
 
-// A deadline that no answer in these tests comes near: a request that is to time out is given
-// a short one of its own, and every other waits for its answer, however slow the machine.
-constexpr int kNoDeadlineMs = 600000;
-
 // Brings the one running request deadline to now, so that it falls once what the test waits
-// for has arrived. The deadlines are the server's own timers.
-void deadlineFallsNow(ClassServer& server) {
-    int running = 0;
-    for (QTimer* t : server.findChildren<QTimer*>(Qt::FindDirectChildrenOnly)) {
-        if (!t->isActive()) continue;
-        t->start(0);
-        ++running;
-    }
-    ASSERT_EQ(running, 1);
-}
+// for has arrived.
+void deadlineFallsNow(ClassServer& server) { ASSERT_EQ(deadlinesFallNow(server), 1); }
 
 class ClassServerLink : public ::testing::Test {
 protected:

@@ -62,7 +62,7 @@ protected:
     }
     std::unique_ptr<frmHallbrin> makeWindow(std::optional<quint16> port = quint16(0)) {
         auto w = std::make_unique<frmHallbrin>(scratchOptions(data.path(), share.path(), port));
-        w->server().setRequestTimeoutMs(2000);
+        w->server().setRequestTimeoutMs(kNoDeadlineMs);
         w->server().setShutdownTimeoutMs(2000);
         w->server().setHostNameLookup({});  // programs known by their addresses
         return w;
@@ -459,7 +459,6 @@ TEST_F(HallbrinWindow, ExitSaysWhatItWaitsForAndWaitsOneDeadlineAtMost) {
 // fits the bar, and names every silent program in its tooltip.
 TEST_F(HallbrinWindow, TheLastRefreshStaysFitsTheBarAndListsEveryName) {
     auto w = makeWindow();
-    w->server().setRequestTimeoutMs(500);
     w->Form_Load();
     // Room for two names or so, not for six.
     const QString twoNames = "Refresh: 0 of 6 programs answered; 0 players imported; no answer from MUSIC-LAB-01, "
@@ -479,6 +478,7 @@ TEST_F(HallbrinWindow, TheLastRefreshStaysFitsTheBarAndListsEveryName) {
     ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }));
     for (auto& c : room) c->onRequest = nullptr;  // the whole room falls asleep
     w->mnuRefresh->trigger();
+    ASSERT_TRUE(silentOnesTimeOut(w->server(), 6));
     ASSERT_TRUE(waitUntil([&] { return done.count() == 2; }, 30000));
     EXPECT_EQ(w->statusText(), "Refresh: 0 of 6 programs answered; 0 players imported; no answer from MUSIC-LAB-01, "
                                "MUSIC-LAB-02, MUSIC-LAB-03, MUSIC-LAB-04, MUSIC-LAB-05, MUSIC-LAB-06.");
@@ -525,6 +525,7 @@ TEST_F(HallbrinWindow, RefreshCountsAsItGoesNamesTheSilentAndStopsOnRequest) {
     room[1]->onRequest = nullptr;  // PC-2 freezes
     w->mnuRefresh->trigger();
     ASSERT_TRUE(waitUntil([&] { return w->statusText() == "Refreshing: 2 of 3 answered"; }));
+    ASSERT_TRUE(silentOnesTimeOut(w->server(), 1));
     ASSERT_TRUE(waitUntil([&] { return done.count() == 2; }));
     EXPECT_EQ(w->statusText(),
               "Refresh: 2 of 3 programs answered; 2 players imported; no answer from PC-2.");
@@ -559,7 +560,6 @@ TEST_F(HallbrinWindow, RefreshCountsAsItGoesNamesTheSilentAndStopsOnRequest) {
 
 TEST_F(HallbrinWindow, RefreshSaysWhatItImportedAndShowsWhatFailed) {
     auto w = makeWindow();
-    w->server().setRequestTimeoutMs(300);
     w->Form_Load();
     QString many;
     for (int i = 0; i < 1002; ++i) many += block(QString("P%1").arg(i), "pw");
@@ -573,7 +573,8 @@ TEST_F(HallbrinWindow, RefreshSaysWhatItImportedAndShowsWhatFailed) {
     ASSERT_TRUE(waitUntil([&] { return w->server().clientCount() == 4; }));
     QSignalSpy done(w.get(), &frmHallbrin::pollFinished);
     w->mnuRefresh->trigger();
-    ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }, 20000));
+    ASSERT_TRUE(silentOnesTimeOut(w->server(), 2));
+    ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }));
     const QLocale l;
     EXPECT_EQ(w->statusText(),
               QString("Refresh: 2 of 4 programs answered; %1 players imported; 2 players skipped; no answer from "

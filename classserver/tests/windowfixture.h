@@ -12,6 +12,7 @@
 #include "classserver/classserver.h"
 #include "classserver/frmhallbrin.h"
 #include "classserver/roster.h"
+#include "fakeclient.h"
 #include "platform/dialogs.h"
 #include "testsupport.h"
 
@@ -51,7 +52,7 @@ protected:
     }
     std::unique_ptr<classserver::frmHallbrin> makeWindow() {
         auto window = std::make_unique<classserver::frmHallbrin>(scratchOptions(data.path(), share.path()));
-        window->server().setRequestTimeoutMs(2000);
+        window->server().setRequestTimeoutMs(testsupport::kNoDeadlineMs);
         window->server().setShutdownTimeoutMs(2000);
         window->server().setHostNameLookup({});  // programs known by their addresses
         return window;
