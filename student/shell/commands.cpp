@@ -26,10 +26,6 @@
 
 namespace shell {
 
-namespace {
-tonvale::PlayerSession& playerSession() { return tonvale::PlayerSession::instance(); }
-} // namespace
-
 // ---- Help ------------------------------------------------------------------------------------
 
 void FrmTonvale::cmdHelp_Click() {

@@ -50,8 +50,6 @@ namespace shell {
 
 namespace {
 
-tonvale::PlayerSession& session() { return tonvale::PlayerSession::instance(); }
-
 // Design-time sizes (twips) of the controls the layout does not compute.
 constexpr double kScrollBarThickness = 255;
 constexpr double kScoreFrameHeight = 1215;
@@ -89,6 +87,8 @@ QFont pointFont(const QFont& base, int points, bool bold = false) {
 
 } // namespace
 
+tonvale::PlayerSession& FrmTonvale::playerSession() { return tonvale::PlayerSession::instance(); }
+
 // ---- Form_Initialize ----------------------------------------------------------------------
 
 FrmTonvale::FrmTonvale(SoundSeam* sound, QWidget* parent)
@@ -103,16 +103,16 @@ FrmTonvale::FrmTonvale(SoundSeam* sound, QWidget* parent)
 
     lessons::fillKeyTables();
     SelectedLessonRow = 1;
-    session().PracticeMode = false;
+    playerSession().PracticeMode = false;
     menus_->item("mnuPracticeMode")->setChecked(false);
     HScroll1->raise();
     for (int lesson = 1; lesson <= lessons::kLessonCount; ++lesson)
-        session().LessonProgress[5][lesson] = QString::number(lessons::lessonInfo(lesson).exercises);
+        playerSession().LessonProgress[5][lesson] = QString::number(lessons::lessonInfo(lesson).exercises);
 
     // The lesson engine's context and the tool windows over it.
     palettes_ = std::make_unique<palettes::PaletteRegistry>(this, [this] { lessons::SetupAnswerPalettes(*ctx_); });
     ownStaff_.arrays = arrays.get();
-    ctx_.reset(new lessons::LessonContext{*arrays, LoadedFlags, state, session(), *this, *palettes_,
+    ctx_.reset(new lessons::LessonContext{*arrays, LoadedFlags, state, playerSession(), *this, *palettes_,
                                           &ownPlayedInput_, &ownStaff_, sound_->port(), {}});
     ctx_->frame = {fraLesson0, cmdGo, cmdStop, cmdNext, cmdPrevious, lblScore, lblLevel, lblTime, Timer1};
     ctx_->table = &lessonTable;
@@ -485,7 +485,7 @@ void FrmTonvale::showStatus(bool connected, const QString& text) {
 // ---- Lesson switch ------------------------------------------------------------------------------
 
 void FrmTonvale::SelectFrame(int lesson) {
-    tonvale::PlayerSession& s = session();
+    tonvale::PlayerSession& s = playerSession();
     QAction* piano = menus_->item("mnuPiano");
     QAction* drum = menus_->item("mnuDrum");
     if (s.PlayerName.isEmpty()) {
@@ -565,7 +565,7 @@ void FrmTonvale::UpdateViewMenus() {
 }
 
 void FrmTonvale::UpdateMenu() {
-    const tonvale::PlayerSession& s = session();
+    const tonvale::PlayerSession& s = playerSession();
     lessons::MenuFacts facts;
     facts.playerChosen = !s.PlayerName.isEmpty();
     facts.exerciseRunning = state.ExerciseRunning;
@@ -584,7 +584,7 @@ void FrmTonvale::UpdateMenu() {
 }
 
 void FrmTonvale::SetupLessonList() {
-    tonvale::PlayerSession& s = session();
+    tonvale::PlayerSession& s = playerSession();
     state.TestDeadline = 0;
     staffEditor_->TenorClef = false;
     cmdGo->setEnabled(false);

@@ -179,6 +179,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The player signed in: one for the whole program.
+    static tonvale::PlayerSession& playerSession();
     void buildControls();
     void onMenuCommand(const QString& name, int index);
     void showStatus(bool connected, const QString& text);
