@@ -14,6 +14,7 @@
 #include "classdatabase.h"
 #include "common/basic.h"
 #include "common/report/reportpreview.h"
+#include "common/storedtext/profilereader.h"
 #include "roster.h"
 
 namespace classserver {
@@ -174,10 +175,7 @@ private:
 
 } // namespace
 
-double ReportLesson::completed() const {
-    if (exercises <= 0 || !(highest > 0)) return 0;
-    return highest >= exercises ? 1.0 : highest / exercises;
-}
+double ReportLesson::completed() const { return common::completedShare(highest, exercises); }
 
 QString reportPercent(double percent) {
     return basic::numText(basic::roundHalfEven(percent * 10) / 10) + QLatin1Char('%');

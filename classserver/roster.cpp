@@ -15,6 +15,7 @@
 #include "catalogue.h"
 #include "classdatabase.h"
 #include "common/basic.h"
+#include "common/storedtext/profilereader.h"
 #include "pictures.h"
 
 namespace classserver {
@@ -242,11 +243,7 @@ void setRosterColumns(QTreeWidget* list, const QString& tag) {
     for (int i = 0; i < columns.size(); ++i) list->setColumnWidth(i, columns[i].twips / 15);
 }
 
-int completedPercent(double completed, int exercises) {
-    if (exercises <= 0 || !(completed > 0)) return 0;
-    const double percent = std::floor(completed * 100.0 / exercises);
-    return percent >= 100 ? 100 : int(percent);
-}
+int completedPercent(double completed, int exercises) { return common::completedPercent(completed, exercises); }
 
 namespace {
 

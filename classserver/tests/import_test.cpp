@@ -3,14 +3,18 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <optional>
 
+#include "classserver/classreport.h"
 #include "classserver/profileimport.h"
+#include "classserver/roster.h"
 #include "common/storedtext/profilereader.h"
 #include "student/lessons/lessonlist.h"
 #include "student/profile/playersession.h"
 #include "student/profile/profilestore.h"
 #include "common/storedtext/storedtext.h"
-#include "student/profile/profilestore.h"
+#include "platform/paths.h"
+#include "student/shell/report/studentreport.h"
 #include "testsupport.h"
 
 using namespace classserver;
@@ -56,20 +60,23 @@ TEST(ProfileReaderLessonRecord, ReadsEveryRecordAsTheStudentProgramShowsIt) {
 
 // Odd profiles read once through each program's own path: the student program's player list
 // and lesson list, and the class server's import. Both find the same players, passwords and
-// figures.
+// figures; where `players` is given ("name|password" each), both find those: of a block's
+// password lines the first is the player's password, wherever it stands and however spelt.
 TEST(ProfileReaderBothPrograms, OddProfilesReadAlikeInTonvaleAndHallbrin) {
-    const struct { const char* what; QStringList lines; } cases[] = {
+    const struct { const char* what; QStringList lines; QStringList players = {}; } cases[] = {
         {"as written", {"begin", "name=Ann", "password=a", "upper=89", "lesson3=L3S80M5Q2", "end"}},
         {"level 0", {"begin", "name=Ann", "password=a", "lesson1=L0S50M1Q3", "end"}},
         {"trailing blank", {"begin", "name=Ann", "password=a", "lesson5=L3S60M2Q2 ", "end"}},
-        {"password before the name", {"begin", "password=early", "name=Pia", "lesson2=L4S70M3Q1", "end"}},
+        {"password before the name", {"begin", "password=early", "name=Pia", "lesson2=L4S70M3Q1", "end"}, {"Pia|early"}},
         {"letter case", {"BEGIN", "Name=Ann", "PASSWORD=Pw", "LESSON4=l5s90m7q3", "End"}},
         {"blank lines", {"begin", "", "name=Ann", "   ", "password=a", "lesson6=L4S10M1Q1", "end"}},
         {"missing password", {"begin", "name=Ann", "lesson7=L3S20M1Q1", "end"}},
         {"repeated keys", {"begin", "name=Ann", "password=first", "password=second", "lesson3=L3S10M1Q1",
-                           "lesson3=L4S20M2Q2", "name=Other", "end"}},
+                           "lesson3=L4S20M2Q2", "name=Other", "end"}, {"Ann|first"}},
+        {"two password lines", {"begin", "name=Ann", "password=one", "lesson1=L3S10M1Q1", "PASSWORD=two", "end",
+                                "begin", "Password=", "name=Bo", "password=b2", "end"}, {"Ann|one", "Bo|"}},
         {"repeated player", {"begin", "name=Ann", "password=a", "lesson1=L3S10M1Q1", "end", "begin", "name=Ann",
-                             "password=b", "lesson1=L5S50M5Q5", "end"}},
+                             "password=b", "lesson1=L5S50M5Q5", "end"}, {"Ann|a"}},
         {"out-of-range levels", {"begin", "name=Ann", "password=a", "lesson1=L12S1M1Q1", "lesson6=L7S1M1Q1",
                                  "lesson2=L-3S1M1Q1", "end"}},
         {"lines before the name", {"lesson1=L5S5M5Q5", "password=stray", "begin", "lesson2=L3S30M3Q3", "name=Bo",
@@ -123,6 +130,85 @@ TEST(ProfileReaderBothPrograms, OddProfilesReadAlikeInTonvaleAndHallbrin) {
         }
         EXPECT_EQ(hallbrin, tonvale);
         EXPECT_FALSE(tonvale.isEmpty());
+        if (!c.players.isEmpty()) {
+            auto namesAndPasswords = [](const QStringList& read) {
+                QStringList out;
+                for (const QString& line : read) out << line.section('|', 0, 1);
+                return out;
+            };
+            EXPECT_EQ(namesAndPasswords(tonvale), c.players);
+            EXPECT_EQ(namesAndPasswords(hallbrin), c.players);
+        }
+    }
+}
+
+// Completed, of one record, in each place it shows: Tonvale's lesson list and Student Report
+// (its lines and Total Completed) and the class server's report of the imported record (its
+// lines and Total Completed; the roster shows the lines' figure). A record may hold more
+// exercises than its lesson: lesson 6 has 4, and its last level is recorded as 5 done. Every
+// figure is the same in both programs and none is over 100 %. Lesson 2 holds 13 exercises in
+// Tonvale and 12 in the server's catalogue: only figures at or over both are compared there.
+TEST(CompletedBothPrograms, ARecordShowsOneFigureNeverOverAHundred) {
+    const struct {
+        const char* what;
+        QStringList records;
+        QMap<int, int> percent;  // by lesson; 0 for the rest
+        double total;            // Total Completed, in percent
+    } cases[] = {
+        {"lesson 6's last level", {"lesson6=L6S80M5Q3"}, {{6, 100}}, 100.0 / 7},
+        {"more done than lesson 6 holds", {"lesson6=L5S80M9Q3"}, {{6, 100}}, 100.0 / 7},
+        {"at the count", {"lesson1=L10S80M9Q3", "lesson4=L5S70M8Q2"}, {{1, 100}, {4, 100}}, 200.0 / 7},
+        {"far over, beside one half done", {"lesson3=L4S80M32767Q3", "lesson7=L5S80M6Q2"}, {{3, 100}, {7, 50}},
+         150.0 / 7},
+        {"over both counts of lesson 2", {"lesson2=L5S80M14Q1", "lesson6=L6S80M5Q3"}, {{2, 100}, {6, 100}}, 200.0 / 7},
+        {"fewer than none", {"lesson5=L3S80M-3Q1", "lesson1=L3S80M3Q1"}, {{1, 33}}, 100.0 / 3 / 7},
+    };
+    // Tonvale's data folder, for this test only, however it ends.
+    struct DataFolder {
+        QTemporaryDir dir;
+        QString previous = platform::Paths::dataFolder();
+        DataFolder() { platform::Paths::setDataFolder(dir.path()); }
+        ~DataFolder() { platform::Paths::setDataFolder(previous); }
+    } dataFolder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString text = block("Ann", "pw", c.records);
+        tonvale::ProfileStore::forgetKept();
+        ASSERT_TRUE(common::SaveStoredText(tonvale::ProfileStore::profilePath(), text));
+
+        // Tonvale: the lesson list, then the Student Report.
+        tonvale::PlayerSession session;
+        session.PlayerName = "Ann";
+        lessons::LessonList list;
+        qint16 level = 0;
+        list.setup(session, tonvale::ProfileStore::profilePath(), level);
+        report::StudentDatabase student(report::StudentDatabase::defaultPath());
+        QString why;
+        ASSERT_TRUE(student.write("Ann", report::readPlayerProgress("Ann"), &why)) << why.toStdString();
+        const std::optional<report::ReportData> shown = student.read(report::loadReportOptions(), &why);
+        ASSERT_TRUE(shown) << why.toStdString();
+        ASSERT_EQ(shown->rows.size(), 7);
+
+        // Hallbrin: the record imported, in the class report of the student's class.
+        ScratchDb db;
+        ASSERT_TRUE(importProfile(db.path, text, "PC1", kTonvale).ok);
+        ClassReport classReport;
+        ASSERT_TRUE(loadClassReport(db.path, 11, ReportFilter(), &classReport, &why)) << why.toStdString();
+        ASSERT_EQ(classReport.students.size(), 1);
+        const ReportStudent& server = classReport.students[0];
+        ASSERT_EQ(server.lessons.size(), 7);
+
+        for (const ReportLesson& l : server.lessons) {
+            const int lesson = l.name.trimmed().section('.', 0, 0).toInt();
+            SCOPED_TRACE(lesson);
+            const int want = c.percent.value(lesson, 0);
+            EXPECT_EQ(list.rows()[lesson].completed, QString("%1%").arg(want));
+            EXPECT_EQ(shown->rows[lesson - 1].lesson, lesson);
+            EXPECT_EQ(shown->rows[lesson - 1].completed(), want);
+            EXPECT_EQ(completedPercent(l.highest, l.exercises), want);
+        }
+        EXPECT_NEAR(shown->totalCompleted().value_or(-1), c.total, 1e-9);
+        EXPECT_NEAR(server.totalCompleted * 100, c.total, 1e-9);
     }
 }
 
@@ -271,8 +357,9 @@ QStringList asTonvaleReadsIt(const QString& text) {
         out << p.name + "|" + (p.hasPassword ? p.password : QString("NULL"));
         common::LessonProgressTable table;
         QMap<int, QString> results;
-        for (const common::KeyValueLine& line : common::playerBlockLines(text, p.name)) {
-            const int lesson = common::lessonOfKey(line.key);
+        const std::optional<common::ProfilePlayer> player = common::readProfilePlayer(text, p.name);
+        for (const common::KeyValueLine& line : player->lines) {
+            const int lesson = common::lessonOfKey(line.key, 7);
             if (lesson == 0) continue;
             qint16 level = 0;
             common::ParseScoreRecord(table, qint16(lesson), 9, line.value, level);

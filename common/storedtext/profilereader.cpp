@@ -2,6 +2,8 @@
 
 #include <QHash>
 
+#include <cmath>
+
 #include "storedtext.h"
 
 namespace common {
@@ -22,6 +24,19 @@ LessonFigures readLessonRecord(const QString& record, int endLevel) {
     return f;
 }
 
+double completedShare(double completed, int exercises) {
+    if (exercises <= 0 || !(completed > 0)) return 0;
+    return completed >= exercises ? 1.0 : completed / exercises;
+}
+
+int completedPercent(double completed, int exercises) {
+    if (exercises <= 0 || !(completed > 0)) return 0;
+    // Of the counts themselves, not of the part: 29 of 50 is 58 %, where 29 / 50 * 100 falls
+    // just short of 58.
+    const double percent = std::floor(completed * 100.0 / exercises);
+    return percent >= 100 ? 100 : int(percent);
+}
+
 int lessonOfKey(QStringView key, int lessonCount) {
     static const QLatin1String prefix("lesson");
     if (!key.startsWith(prefix, Qt::CaseInsensitive)) return 0;
@@ -35,7 +50,10 @@ int lessonOfKey(QStringView key, int lessonCount) {
     return n <= lessonCount ? n : 0;
 }
 
-QVector<ProfilePlayer> readProfilePlayers(const QString& text, const ProfileReading& reading) {
+namespace {
+
+// Every player of the text; with `only`, the first block of that name alone, with its lines.
+QVector<ProfilePlayer> readPlayers(const QString& text, const ProfileReading& reading, const QString* only) {
     QVector<ProfilePlayer> players;
     QHash<QString, qsizetype> listed;  // name -> index in players
     ProfilePlayer current;
@@ -55,7 +73,12 @@ QVector<ProfilePlayer> readProfilePlayers(const QString& text, const ProfileRead
         }
         if (blockStart < 0) continue;
         if (isEndLine(line)) {
-            if (named) {
+            if (named && only) {
+                if (current.name == *only) {
+                    players.append(std::move(current));
+                    return players;
+                }
+            } else if (named) {
                 const QString block = reading.keepBlocks ? text.mid(blockStart, end + 2 - blockStart) : QString();
                 if (const auto it = listed.constFind(current.name); it != listed.cend()) {
                     players[*it].laterBlocks += block;
@@ -73,6 +96,7 @@ QVector<ProfilePlayer> readProfilePlayers(const QString& text, const ProfileRead
         if (eq < 0) continue;
         const QStringView key = line.left(eq);
         const QStringView value = line.mid(eq + 1);
+        if (only) current.lines.append({key.toString(), value.toString()});
         if (isKey(key, "name")) {
             if (!named) {
                 current.name = value.toString();
@@ -89,6 +113,18 @@ QVector<ProfilePlayer> readProfilePlayers(const QString& text, const ProfileRead
         }
     }
     return players;
+}
+
+} // namespace
+
+QVector<ProfilePlayer> readProfilePlayers(const QString& text, const ProfileReading& reading) {
+    return readPlayers(text, reading, nullptr);
+}
+
+std::optional<ProfilePlayer> readProfilePlayer(const QString& text, const QString& name, const ProfileReading& reading) {
+    QVector<ProfilePlayer> found = readPlayers(text, reading, &name);
+    if (found.isEmpty()) return std::nullopt;
+    return std::move(found.front());
 }
 
 } // namespace common

@@ -1,7 +1,7 @@
 #pragma once
 // The one reader of a profile's players and their lesson records. The student program's player
-// list and lesson list and the class server's import all read through it, so what a student
-// sees and what the teacher stores cannot disagree.
+// list, lesson list and Student Report and the class server's import all read through it, so
+// what a student sees and what the teacher stores cannot disagree.
 //
 // A player is a "begin".."end" block (lines as isBeginLine / isEndLine see them) whose first
 // "name" line names it; every line of the block is the player's, wherever it stands (a
@@ -11,6 +11,8 @@
 #include <QMap>
 #include <QString>
 #include <QVector>
+
+#include <optional>
 
 namespace common {
 
@@ -30,6 +32,19 @@ struct LessonFigures {
 // endLevel 0: no last level known (only the lower end holds).
 LessonFigures readLessonRecord(const QString& record, int endLevel);
 
+// A lesson's Completed as both programs show it: the exercises completed of the lesson's
+// count, never above the whole (a record may hold more than the count: the last level of a
+// lesson stands past it) nor below nothing; a lesson without exercises gives 0. The part,
+// 0..1, and the same in whole percent, rounded down.
+double completedShare(double completed, int exercises);
+int completedPercent(double completed, int exercises);
+
+// One key=value line of a block: the key before its first "=", the value after it, as written.
+struct KeyValueLine {
+    QString key;
+    QString value;
+};
+
 struct ProfilePlayer {
     QString name;
     bool hasPassword = false;
@@ -37,6 +52,7 @@ struct ProfilePlayer {
     QMap<int, LessonFigures> lessons;   // by lesson number; of two lines of one lesson the last
     QString block;                      // with keepBlocks: the block as it stands
     QString laterBlocks;                // with keepBlocks: later blocks of the same name
+    QVector<KeyValueLine> lines;        // readProfilePlayer: every key=value line of the block, in order
 };
 
 struct ProfileReading {
@@ -49,6 +65,12 @@ struct ProfileReading {
 
 // Every player of a plain profile text, in file order, each name once.
 QVector<ProfilePlayer> readProfilePlayers(const QString& text, const ProfileReading& reading = ProfileReading());
+
+// The player of that exact name as readProfilePlayers lists it (the name's first block), with
+// the block's key=value lines, from which the student program reads the player's settings;
+// nothing when the text holds no such player.
+std::optional<ProfilePlayer> readProfilePlayer(const QString& text, const QString& name,
+                                               const ProfileReading& reading = ProfileReading());
 
 // The lesson of a key "lesson<n>" (any letter case, n 1..lessonCount without leading zeros); 0
 // for any other key.

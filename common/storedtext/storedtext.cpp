@@ -261,13 +261,6 @@ bool WriteTextFile(const QString& path, const QString& text) {
 bool isKey(QStringView key, const char* name) { return key.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; }
 bool isKey(QStringView key, QStringView name) { return key.compare(name, Qt::CaseInsensitive) == 0; }
 
-int lessonOfKey(QStringView key) {
-    static const QLatin1String prefix("lesson");
-    if (key.size() != prefix.size() + 1 || !key.startsWith(prefix, Qt::CaseInsensitive)) return 0;
-    const QChar digit = key.back();
-    return digit >= QLatin1Char('1') && digit <= QLatin1Char('7') ? digit.digitValue() : 0;
-}
-
 QString ExtractBlockFrom(qint32 from, qint32& start, qint32& length, const QString& text,
                          const QString& search) {
     start = -1;
@@ -336,18 +329,6 @@ void SplitKeyValue(const QString& line, QString& key, QString& value) {
     case LineKind::End: key = QStringLiteral("end"); break;
     case LineKind::Other: break;
     }
-}
-
-QVector<KeyValueLine> playerBlockLines(const QString& text, const QString& player) {
-    qint32 start = 0, length = 0;
-    QStringList lines;
-    SplitToArray(ExtractBlock(start, length, text, QStringLiteral("name=") + player), lines, CRLF);
-    QVector<KeyValueLine> out;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        QStringView key, value;
-        if (classify(lines[i], &key, &value) == LineKind::KeyValue) out.push_back({key.toString(), value.toString()});
-    }
-    return out;
 }
 
 void SplitToArray(const QString& text, QStringList& items, const QString& delimiter) {

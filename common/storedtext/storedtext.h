@@ -80,8 +80,6 @@ bool WriteTextFile(const QString& path, const QString& text);
 // upper bound. The program writes its keys in lower case. Values compare exactly.
 bool isKey(QStringView key, const char* name);
 bool isKey(QStringView key, QStringView name);
-// The lesson 1..7 of a key "lesson1".."lesson7" (in any letter case); 0 for any other key.
-int lessonOfKey(QStringView key);
 
 // Cuts the "begin".."end" block that holds the line `search` ("name=" & a player name).
 // The line must be a whole line of the block: its key matches ignoring letter case, its
@@ -104,16 +102,6 @@ bool isEndLine(QStringView line);
 // key := before the first "=", value := after it; without "=": "begin" for a line holding
 // "begin", "end" for a 3-character line holding "end" (letter case ignored), else empty.
 void SplitKeyValue(const QString& line, QString& key, QString& value);
-
-// One key=value line of a block.
-struct KeyValueLine {
-    QString key;
-    QString value;
-};
-// The key=value lines of the player's own block in a profile text (the block ExtractBlock
-// finds with "name=" & player), in their order, every one of them the player's wherever it
-// stands; lines without "=" are left out. Empty when the player has no block.
-QVector<KeyValueLine> playerBlockLines(const QString& text, const QString& player);
 
 // items := "" at index 0, then each line of text that is not blank, as it stands, to the
 // end of the text. An empty text leaves items as they were.

@@ -2,7 +2,7 @@
 
 #include "lessoncatalogue.h"
 
-#include <cmath>
+#include <optional>
 
 #include "common/basic.h"
 #include "common/storedtext/profilereader.h"
@@ -25,7 +25,7 @@ std::optional<int> profileNumber(const QString& value) {
 } // namespace
 
 bool readLessonRecord(common::LessonProgressTable& table, const QString& key, const QString& value, qint16& level) {
-    const int lesson = common::lessonOfKey(key);
+    const int lesson = common::lessonOfKey(key, kLessonCount);
     if (lesson == 0) return false;
     const LessonInfo& info = lessonInfo(lesson);
     // Read as the class server reads it, so the teacher stores what the student sees.
@@ -35,9 +35,8 @@ bool readLessonRecord(common::LessonProgressTable& table, const QString& key, co
     table.AverageScore[lesson] = f.average;
     table.LessonProgress[3][lesson] = QString::number(f.average) + QLatin1Char('%');
     table.CompletedLevel[lesson] = f.completed;
-    // A lesson without exercises has nothing to complete (and no division by zero).
-    const double completion = info.exercises > 0 ? std::floor(double(f.completed) / info.exercises * 100.0) : 0.0;
-    table.LessonProgress[2][lesson] = QString::number(static_cast<long long>(completion)) + QLatin1Char('%');
+    // The figure the class server shows for the same record.
+    table.LessonProgress[2][lesson] = QString::number(common::completedPercent(f.completed, info.exercises)) + QLatin1Char('%');
     table.AttemptCount[lesson] = f.attempts;
     table.LessonProgress[4][lesson] = QString::number(f.attempts);
     return true;
@@ -68,9 +67,12 @@ void LessonList::setup(tonvale::PlayerSession& s, const QString& profilePath, qi
     s.LowerBound = 80;
     s.IntervalStyle = 3;
 
-    if (profileRead_) {
-        // Every line of the player's own block is the player's, its key in any letter case.
-        for (const common::KeyValueLine& line : common::playerBlockLines(text, s.PlayerName)) {
+    // Every line of the player's own block is the player's, its key in any letter case: the block
+    // the player list and the class server take as the player's.
+    std::optional<common::ProfilePlayer> player;
+    if (profileRead_) player = common::readProfilePlayer(text, s.PlayerName);
+    if (player) {
+        for (const common::KeyValueLine& line : player->lines) {
             const QString& value = line.value;
             qint16 level = 2;
             if (common::isKey(line.key, "upper")) {

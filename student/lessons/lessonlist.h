@@ -20,7 +20,7 @@ struct LessonRow {
     QString title;
     QString difficulty;
     QString level;       // shown level
-    QString completed;   // "33%"
+    QString completed;   // "33%": of the lesson's exercises, 0% to 100%
     QString average;     // "75%"
     QString attempts;
     int icon = 0;

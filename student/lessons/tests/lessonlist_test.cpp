@@ -151,6 +151,66 @@ TEST_F(LessonListTest, OnlyThePlayersOwnBlockApplies) {
     EXPECT_EQ(s_.LowerBound, 80);
 }
 
+// Which of the player's lines the list takes, where a block repeats a key, spells it in
+// another letter case, puts it before the name or after a blank, or where the name has more
+// than one block.
+TEST_F(LessonListTest, WhichLinesOfTheBlockCount) {
+    struct Case {
+        const char* what;
+        QString text;
+        int upper, lower, interval;
+        bool practice;
+        int level;          // the level to start from
+        QStringList row1;   // lesson 1's row
+    };
+    const QStringList annsRow = {"3", "33%", "75%", "6", "checked"};
+    auto ann = [](std::initializer_list<const char*> keys) {
+        QString out = lines({"begin", "name=Ann"});
+        for (const char* k : keys) out += QString::fromUtf8(k) + common::CRLF;
+        return out + lines({"end"});
+    };
+    const Case cases[] = {
+        {"a repeated bound: the last", ann({"upper=70", "upper=75", "lower=60", "lower=65"}), 75, 65, 3, false, 2,
+         kDefaultRow},
+        {"a later value that does not fit: the earlier stays", ann({"upper=70", "upper=99999", "interval=2", "interval=9"}),
+         70, 80, 2, false, 2, kDefaultRow},
+        {"practice: the last line", ann({"practice=true", "practice=false"}), 90, 80, 3, false, 2, kDefaultRow},
+        {"practice: the last line, again", ann({"practice=false", "practice=true"}), 90, 80, 3, true, 2, kDefaultRow},
+        {"trailing blanks", ann({"upper=70 ", "interval=2 ", "practice=true ", "lesson1=L4S75M3Q6 "}), 70, 80, 2, false,
+         4, annsRow},
+        {"keys in any letter case", ann({"UPPER=70", "Lower=60", "INTERVAL=1", "Practice=true", "LESSON1=L4S75M3Q6"}), 70,
+         60, 1, true, 4, annsRow},
+        {"lines before the name", lines({"begin", "upper=70", "lesson1=L4S75M3Q6", "name=Ann", "end"}), 70, 80, 3, false, 4,
+         annsRow},
+        {"a repeated lesson: the last line, whose level is the one to start from",
+         ann({"lesson1=L9S1M1Q1", "lesson3=L5S1M1Q1", "lesson1=L4S75M3Q6"}), 90, 80, 3, false, 4, annsRow},
+        {"the level to start from: the last lesson line, not the highest lesson",
+         ann({"lesson1=L4S75M3Q6", "lesson3=L5S1M1Q1"}), 90, 80, 3, false, 5, annsRow},
+        {"the first block of the name", ann({"upper=70"}) + ann({"upper=20", "lesson1=L4S75M3Q6"}), 70, 80, 3, false, 2,
+         kDefaultRow},
+        {"a block cut off by the next begin", lines({"begin", "name=Ann", "upper=20"}) + ann({"upper=70"}), 70, 80, 3,
+         false, 2, kDefaultRow},
+        {"lines outside the block", lines({"upper=20", "lesson1=L9S1M1Q1"}) + ann({"lower=60"}) + lines({"upper=20"}), 90,
+         60, 3, false, 2, kDefaultRow},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write(c.text);
+        tonvale::PlayerSession s;
+        s.PlayerName = "Ann";
+        LessonList list;
+        qint16 level = 0;
+        list.setup(s, path_, level);
+        EXPECT_EQ(s.UpperBound, c.upper);
+        EXPECT_EQ(s.LowerBound, c.lower);
+        EXPECT_EQ(s.IntervalStyle, c.interval);
+        EXPECT_EQ(s.PracticeMode, c.practice);
+        EXPECT_EQ(level, c.level);
+        const LessonRow& r = list.rows()[1];
+        EXPECT_EQ((QStringList{r.level, r.completed, r.average, r.attempts, r.checked ? "checked" : "unchecked"}), c.row1);
+    }
+}
+
 TEST_F(LessonListTest, UnreadableOrMissingProfileGivesDefaultsNotThePreviousRows) {
     write(lines({"begin", "name=Ann", "upper=70", "interval=1", "lesson1=L4S75M3Q6", "end"}));
     load("Ann");

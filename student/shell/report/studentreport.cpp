@@ -48,8 +48,8 @@ common::LessonProgressTable readPlayerProgress(const QString& playerName) {
         t.LessonProgress[4][i] = QStringLiteral("0");
     }
     qint16 level = 2;
-    for (const common::KeyValueLine& line : common::playerBlockLines(profile.text, playerName))
-        lessons::readLessonRecord(t, line.key, line.value, level);
+    if (const auto player = common::readProfilePlayer(profile.text, playerName))
+        for (const common::KeyValueLine& line : player->lines) lessons::readLessonRecord(t, line.key, line.value, level);
     return t;
 }
 
@@ -71,7 +71,7 @@ int ReportData::totalAttempts() const {
 std::optional<double> ReportData::totalCompleted() const {
     if (rows.isEmpty()) return std::nullopt;
     double sum = 0;
-    for (const ReportRow& r : rows) sum += r.completedShare;
+    for (const ReportRow& r : rows) sum += r.completedShare();
     return sum / rows.size() * 100.0;
 }
 
@@ -109,11 +109,6 @@ bool runText(const QSqlDatabase& db, const char* sql, QString* why) {
 QString uniqueConnectionName() {
     static std::atomic<int> counter{0};
     return QStringLiteral("studentreport-%1").arg(++counter);
-}
-
-// The part of a lesson's exercises completed.
-double completedShare(qint64 highest, qint64 exercises) {
-    return exercises > 0 ? double(highest) / double(exercises) : 0.0;
 }
 
 } // namespace
@@ -261,7 +256,8 @@ std::optional<ReportData> StudentDatabase::read(const ReportOptions& options, QS
         r.difficulty = q.value(2).toString();
         r.average = q.value(3).toInt();
         r.attempts = q.value(4).toInt();
-        r.completedShare = completedShare(q.value(5).toLongLong(), q.value(6).toLongLong());
+        r.highest = q.value(5).toLongLong();
+        r.exercises = q.value(6).toInt();
         data.rows.push_back(r);
     }
     return data;

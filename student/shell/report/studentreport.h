@@ -6,12 +6,12 @@
 // options, and shown in the print preview.
 #include "reportoptions.h"
 
+#include "common/storedtext/profilereader.h"
 #include "common/storedtext/storedtext.h"
 
 #include <QDate>
 #include <QString>
 #include <QVector>
-#include <cmath>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -32,9 +32,12 @@ struct ReportRow {
     QString difficulty;
     int average = 0;      // percent
     int attempts = 0;
-    double completedShare = 0;  // HighestLevel / TotExercises, unrounded (0 without exercises)
-    // Whole percent of the lesson's exercises, as the lesson list shows it (rounded down).
-    int completed() const { return int(std::floor(completedShare * 100.0)); }
+    qint64 highest = 0;    // HighestLevel: exercises completed
+    int exercises = 0;     // TotExercises
+    // The part of the lesson's exercises completed, unrounded, and the same in whole percent,
+    // as the lesson list and the class server show them: never above the whole.
+    double completedShare() const { return common::completedShare(double(highest), exercises); }
+    int completed() const { return common::completedPercent(double(highest), exercises); }
 };
 
 struct ReportData {
