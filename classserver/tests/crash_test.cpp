@@ -1,7 +1,9 @@
 // A class server killed in the middle of an import starts again with a sound backup of every
 // result it had committed and a sound working copy.
 #include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <algorithm>
 
 #include "testsupport.h"
 #include <gtest/gtest.h>
@@ -14,6 +16,30 @@ namespace {
 constexpr int kPlayers = 20;
 
 QString integrity(const QString& db) { return scalar(db, "PRAGMA integrity_check").toString(); }
+
+QByteArray contents(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The pages of a database file killed inside a transaction that its journal takes back: the
+// writes the transaction had made into the file when it was killed (-1 when there is no telling).
+// Read from a copy, which the reading rolls back; the file itself is left as it is.
+int pagesTakenBack(const QString& db) {
+    QTemporaryDir side;
+    const QString copy = side.path() + "/killed.mdb";
+    if (!QFile::copy(db, copy) || !QFile::copy(db + "-journal", copy + "-journal")) return -1;
+    const QByteArray killed = contents(copy);
+    if (killed.size() < 100 || integrity(copy) != "ok") return -1;
+    const QByteArray rolledBack = contents(copy);
+    // The page size, from the file's header: two bytes at 16, big-endian, 1 standing for 65536.
+    const int sizeField = (quint8(killed[16]) << 8) | quint8(killed[17]);
+    const qsizetype page = sizeField == 1 ? 65536 : sizeField;
+    int differ = 0;
+    for (qsizetype at = 0; at < std::max(killed.size(), rolledBack.size()); at += page)
+        differ += killed.mid(at, page) != rolledBack.mid(at, page) ? 1 : 0;
+    return differ;
+}
 
 } // namespace
 
@@ -47,7 +73,13 @@ TEST(CrashSafety, AServerKilledMidImportStartsAgainWithEveryCommittedResult) {
         ASSERT_EQ(child.exitStatus(), QProcess::CrashExit);
         const int committed = kill.import - 1;
         ASSERT_TRUE(out.contains("c" + QByteArray::number(committed) + "\n")) << out.toStdString();
-        EXPECT_TRUE(QFile::exists(working + "-journal")) << "the kill fell outside the import";
+        ASSERT_TRUE(QFile::exists(working + "-journal")) << "the kill fell outside the import";
+        // The kill fell where the child was told to stop: it said nothing more, and the file holds
+        // exactly the writes of the import that it had told of.
+        out += child.readAllStandardOutput();
+        const QByteArray past = out.mid(out.indexOf(stop + '\n') + stop.size() + 1);
+        EXPECT_TRUE(past.isEmpty()) << "the child ran past its stop line; next it said:\n" << past.left(120).toStdString();
+        EXPECT_EQ(pagesTakenBack(working), kill.write) << "the file does not hold exactly the writes the child told of";
 
         const QStringList keptBefore = QDir(dir.path()).entryList({"*.bak"}, QDir::Files);
         QProcess start;

@@ -74,11 +74,12 @@ inline int requestsWaiting(const classserver::ClassServer& server) {
     return waiting;
 }
 
-// Brings every running request deadline (the server's own timers) to now; how many there were.
-inline int deadlinesFallNow(classserver::ClassServer& server) {
+// Brings every running request deadline (the server's own timers) to now, or only those of
+// requests sent while the server's deadline was `ofMs`; how many there were.
+inline int deadlinesFallNow(classserver::ClassServer& server, int ofMs = 0) {
     int running = 0;
     for (QTimer* t : server.findChildren<QTimer*>(Qt::FindDirectChildrenOnly)) {
-        if (!t->isActive()) continue;
+        if (!t->isActive() || (ofMs > 0 && t->interval() != ofMs)) continue;
         t->start(0);
         ++running;
     }

@@ -4,6 +4,7 @@
 
 #include <QSet>
 #include <QSignalSpy>
+#include <algorithm>
 #include <memory>
 
 #include "classserver/classpoll.h"
@@ -130,6 +131,17 @@ TEST_F(ClassPollLoopback, AThirtyClientRoomWithThreeSilentCostsOneDeadline) {
     }
     QSignalSpy finished(&poll, &ClassPoll::finished);
     ASSERT_TRUE(poll.start(db.path));
+    // Once the first frozen program has its question, every frozen one has: a poll that asked
+    // one program at a time would not have asked the others yet, and is caught here at once
+    // instead of by the wait below running out.
+    const int firstFrozen = *std::min_element(frozen.begin(), frozen.end());
+    ASSERT_TRUE(waitUntil([&] { return !fakes[firstFrozen - 1]->requests.isEmpty(); }));
+    QStringList notAsked;
+    for (int slot = 1; slot <= kRoom; ++slot)
+        if (frozen.contains(slot) && !server.busy(slot)) notAsked << QString::number(slot);
+    ASSERT_TRUE(notAsked.isEmpty()) << "programs " << notAsked.join(", ").toStdString()
+                                    << " (silent) not asked while program " << firstFrozen
+                                    << " was still outstanding: the poll asks one program at a time";
     ASSERT_TRUE(silentOnesTimeOut(server, int(frozen.size()) + 1, [&] {
         return fakes[kSlowProduct - 1]->requests.contains("@@PRODUCTNAME:<");
     }));
@@ -147,6 +159,60 @@ TEST_F(ClassPollLoopback, AThirtyClientRoomWithThreeSilentCostsOneDeadline) {
     EXPECT_EQ(rows(db.path, "SELECT COUNT(*), MIN(LLevel), MAX(Attempts) FROM Lesson WHERE LessonNumber = 2 AND Attempts > 0"),
               QStringList({QString("%1|2|1").arg(kRoom - 3)}));
     EXPECT_FALSE(server.busy());
+}
+
+// The usual classroom: a sleeping laptop's deadline falls while a slow computer is still sending
+// its large profile. The sender is held after its first MiB, the silent program's deadline falls,
+// then the rest comes: the profile is imported whole, and only the silent program is named.
+TEST_F(ClassPollLoopback, ASilentDeadlineFallingWhileALargeProfileArrivesCostsOnlyTheSilentOne) {
+    constexpr qsizetype kMiB = 1024 * 1024;
+    constexpr int kPlayers = 800;
+    QStringList lessons;
+    for (int k = 1; k <= 98; ++k) lessons << QString("lesson%1=L%2S%3M1Q%4").arg(k).arg(1 + k % 5).arg(50 + k % 50).arg(1 + k % 4);
+    QString profile;
+    for (int p = 1; p <= kPlayers; ++p) {
+        const QString name = QString("P%1").arg(p, 3, 10, QChar('0'));
+        profile += block(name, "pw" + name, lessons);
+    }
+    const QByteArray answer = "@@GET_DATA:>" + stored(profile).toUtf8() + "\r\n";
+    ASSERT_GT(answer.size(), 2 * kMiB);
+    FakeClient& sender = addFake();   // slot 1
+    sender.onRequest = [&answer](FakeClient& f, const QString& command) {
+        if (command == "@@GET_DATA") f.send(answer.left(kMiB));  // the rest when the test says
+        else FakeClient::answering("SLOW-PC", "Tonvale 1.2", QString())(f, command);
+    };
+    addFake();                        // slot 2, asleep
+    QSignalSpy finished(&poll, &ClassPoll::finished);
+    ASSERT_TRUE(poll.start(db.path));
+    // Every question after the first ones gets a deadline of another length, so that the silent
+    // program's is the one left of kNoDeadlineMs.
+    server.setRequestTimeoutMs(kNoDeadlineMs + 1);
+    ASSERT_TRUE(waitUntil([&] { return server.bufferedBytes(1) == kMiB; }));
+    ASSERT_TRUE(server.busy(2));
+    ASSERT_EQ(deadlinesFallNow(server, kNoDeadlineMs), 1);
+    ASSERT_TRUE(waitUntil([&] { return !server.busy(2); }));
+    EXPECT_TRUE(poll.isRunning());
+    EXPECT_EQ(server.bufferedBytes(1), kMiB);  // what had come of the profile is still there
+    sender.send(answer.mid(kMiB));
+    ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }));
+    const PollReport& r = poll.report();
+    EXPECT_EQ(r.answered, 1);
+    EXPECT_EQ(r.imported, 1);
+    EXPECT_EQ(r.players, kPlayers);
+    EXPECT_EQ(r.deadlinesInSeries, 1);
+    ASSERT_EQ(r.missing.size(), 1);
+    EXPECT_EQ(r.missing[0].name, "127.0.0.1");
+    EXPECT_EQ(r.missing[0].why, PollReport::Why::NoAnswer);
+    // Whole: every player, up to the last one's last lesson.
+    EXPECT_EQ(count(db.path, "Student"), kPlayers);
+    EXPECT_EQ(rows(db.path, "SELECT MIN(StudentName), MAX(StudentName), MAX(Password) FROM Student WHERE ComputerName = 'SLOW-PC'"),
+              QStringList({"P001|P800|pwP800"}));
+    EXPECT_EQ(scalar(db.path, "SELECT COUNT(*) FROM Lesson WHERE Attempts > 0").toInt(), kPlayers * 7);
+    QStringList last;
+    for (int k = 1; k <= 7; ++k) last << QString("%1|%2|%3").arg(k).arg(50 + k).arg(1 + k % 4);
+    EXPECT_EQ(rows(db.path, "SELECT L.LessonNumber, L.Average, L.Attempts FROM Lesson L JOIN Student S "
+                            "ON S.StudentID = L.StudentID WHERE S.StudentName = 'P800' ORDER BY L.LessonNumber"),
+              last);
 }
 
 // Every program that gives no profile is named, with why: silent, cut off for what it sent,
