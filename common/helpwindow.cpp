@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QKeySequence>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -28,6 +30,9 @@ HelpWindow::HelpWindow(QWidget* owner)
     browser_->setOpenExternalLinks(false);
     layout->addWidget(browser_);
     resize(640, 520);
+    // Closed from the keyboard too: without a window manager there is no close box.
+    for (const QKeySequence::StandardKey key : {QKeySequence::Cancel, QKeySequence::Close})
+        connect(new QShortcut(key, this), &QShortcut::activated, this, &QWidget::close);
 }
 
 HelpWindow* HelpWindow::current() { return g_window.data(); }

@@ -1,7 +1,8 @@
 #pragma once
 // The help window both programs use: one window per program that shows the HTML pages of a
 // help folder (the share folder's help/). The caller names the page and the caption; a page
-// that is missing shows the folder's index.html instead. Links between pages work.
+// that is missing shows the folder's index.html instead. Links between pages work. Escape or
+// Ctrl+W closes it.
 #include <QPointer>
 #include <QString>
 #include <QWidget>

@@ -1,7 +1,10 @@
 #include "common/helpwindow.h"
 
+#include "waituntil.h"
+
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextBrowser>
 #include <gtest/gtest.h>
 
@@ -36,6 +39,38 @@ TEST(HelpWindow, ShowsThePageOrTheIndexInOneWindow) {
     common::HelpWindow::showPage(empty.path(), "index.html", "Tonvale Help", &owner);
     EXPECT_TRUE(w->shownFile().isEmpty());
     EXPECT_FALSE(w->browser()->toPlainText().isEmpty());
+}
+
+// A page that takes a few screens to read.
+QString longPage() {
+    QString page = "<h1>Contents</h1>";
+    for (int i = 1; i <= 200; ++i) page += QString("<p>Paragraph %1 of the help.</p>").arg(i);
+    return page;
+}
+
+// The window the keys go to, once the toolkit has made it so (the time bounds a hang).
+bool isActive(QWidget* window) {
+    return waitUntil([window] { return QApplication::activeWindow() == window; }, 20000);
+}
+
+// Escape closes the help, and so does Ctrl+W (there is no close box without a window manager);
+// showing it again brings it back in front.
+TEST(HelpWindow, EscapeOrCtrlWClosesIt) {
+    QTemporaryDir dir;
+    write(dir.filePath("index.html"), longPage());
+    QWidget owner;
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    for (const QKeyCombination key : {QKeyCombination(Qt::Key_Escape), QKeyCombination(Qt::CTRL | Qt::Key_W)}) {
+        const std::string which = QKeySequence(key).toString().toStdString();
+        common::HelpWindow* help = common::HelpWindow::showPage(dir.path(), "index.html", "Tonvale Help", &owner);
+        ASSERT_TRUE(isActive(help)) << which;
+        QTest::keyClick(help->windowHandle(), key.key(), key.keyboardModifiers());
+        EXPECT_FALSE(help->isVisible()) << which;
+    }
+    common::HelpWindow* help = common::HelpWindow::showPage(dir.path(), "index.html", "Tonvale Help", &owner);
+    EXPECT_TRUE(isActive(help));
+    delete help;
 }
 
 } // namespace
