@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QTimer>
 
 namespace platform {
 namespace {
@@ -94,10 +95,11 @@ int QtDialogs::messageBoxWithHelp(const QString& text, int style, const QString&
     const int def = (style & DefaultButton3) ? 2 : (style & DefaultButton2) ? 1 : 0;
     if (def < buttons.size()) box.setDefaultButton(buttons[def].b);
     if (style & HelpButton) box.addButton(QMessageBox::Help);
-    // Help shows the help and asks again: the answer is one of the box's other buttons.
+    // Help asks again and shows the help: the answer is one of the box's other buttons. The
+    // help is shown once the box is back up, so it opens over the box, not under it.
     box.exec();
     while (box.standardButton(box.clickedButton()) == QMessageBox::Help) {
-        if (onHelp) onHelp();
+        if (onHelp) QTimer::singleShot(0, &box, onHelp);
         box.exec();
     }
     const auto clicked = box.standardButton(box.clickedButton());

@@ -3,7 +3,7 @@
 // stands inside the screen's available area, frame included, centred on the window it belongs
 // to where the area lets it.
 // The help opens beside the lesson where there is room, else centred, never over the status
-// bar; opened by a box's Help button, it shows above the main window. Pictures:
+// bar; opened by a box's Help button, it shows above the main window and the box. Pictures:
 // test-output/onscreen_<screen>_student_report.png, _file_dialog.png, _help.png and
 // _help_from_box.png (the whole screen).
 #include "shelltestsupport.h"
@@ -217,9 +217,10 @@ TEST_F(OnScreenWindows, HelpOpensBesideTheLessonNeverOverTheStatusBar) {
 }
 
 // Help pressed in a box that asks again after it (the box that starts each test set): the
-// help shows, above the main window, while the box stands over it; not behind the main window,
-// which the desktop raises with the box. Picture: test-output/onscreen_<screen>_help_from_box.png.
-TEST_F(OnScreenWindows, HelpFromABoxShowsAboveTheMainWindow) {
+// help shows above the main window and above the box; not behind the main window, which the
+// desktop raises with the box, nor behind the box. Picture:
+// test-output/onscreen_<screen>_help_from_box.png.
+TEST_F(OnScreenWindows, HelpFromABoxShowsAboveTheMainWindowAndTheBox) {
     auto frm = mainWindow();
     const auto boxShown = [] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -261,18 +262,25 @@ TEST_F(OnScreenWindows, HelpFromABoxShowsAboveTheMainWindow) {
     });
     ASSERT_TRUE(helpPressed) << "the box never showed";
     ASSERT_TRUE(seen) << "the box never asked again after its help";
-    // The help's text shows on the screen as the help draws it, but where the box stands over
-    // it: its dark pixels are dark there too.
-    int same = 0, compared = 0;
+    // The help's text shows on the screen as the help draws it, where the box stands too: its
+    // dark pixels are dark on the screen, over the box as elsewhere.
+    int same = 0, compared = 0, sameOverBox = 0, overBox = 0;
     for (int y = 0; y < helpAt.height(); ++y)
         for (int x = 0; x < helpAt.width(); ++x) {
             const QPoint at = helpAt.topLeft() + QPoint(x, y);
-            if (boxAt.contains(at) || !screen.rect().contains(at) || qGray(helpDrawn.pixel(x, y)) >= 96) continue;
+            if (!screen.rect().contains(at) || qGray(helpDrawn.pixel(x, y)) >= 96) continue;
+            const bool dark = qGray(screen.pixel(at)) < 96;
             ++compared;
-            same += qGray(screen.pixel(at)) < 96;
+            same += dark;
+            if (boxAt.contains(at)) {
+                ++overBox;
+                sameOverBox += dark;
+            }
         }
     ASSERT_GT(compared, 1000);
     EXPECT_GT(same, compared * 9 / 10) << same << " of " << compared << " of the help's dark pixels show: it is hidden";
+    EXPECT_GE(sameOverBox, overBox * 9 / 10) << sameOverBox << " of " << overBox
+                                             << " of the help's dark pixels where the box stands show: the box hides it";
     frm->close();
 }
 
