@@ -3,9 +3,9 @@
 // stands inside the screen's available area, frame included, centred on the window it belongs
 // to where the area lets it.
 // The help opens beside the lesson where there is room, else centred, never over the status
-// bar; opened by a box's Help button, it shows above the main window and the box. Pictures:
-// test-output/onscreen_<screen>_student_report.png, _file_dialog.png, _help.png and
-// _help_from_box.png (the whole screen).
+// bar; opened by a box's Help button, it shows above the main window and the box. A box is as
+// wide as its title needs. Pictures: test-output/onscreen_<screen>_student_report.png,
+// _file_dialog.png, _help.png, _help_from_box.png and _connection_error.png (the whole screen).
 #include "shelltestsupport.h"
 
 #include "common/helpwindow.h"
@@ -281,6 +281,35 @@ TEST_F(OnScreenWindows, HelpFromABoxShowsAboveTheMainWindowAndTheBox) {
     EXPECT_GT(same, compared * 9 / 10) << same << " of " << compared << " of the help's dark pixels show: it is hidden";
     EXPECT_GE(sameOverBox, overBox * 9 / 10) << sameOverBox << " of " << overBox
                                              << " of the help's dark pixels where the box stands show: the box hides it";
+    frm->close();
+}
+
+// A box is as wide as its title needs in the title bar the desktop frames it with: the
+// "Connection Error" box shows its whole title, not "Conn... rror". Its frame is at least as
+// wide as the title in the title bar's font (bold), centred on the bar and clear of the
+// minimise, maximise and close buttons at either end, each about as wide as the bar is high.
+// Picture: test-output/onscreen_<screen>_connection_error.png.
+TEST_F(OnScreenWindows, ABoxIsAsWideAsItsTitle) {
+    auto frm = mainWindow();
+    QRect frame;
+    int bar = 0;
+    QTimer::singleShot(0, frm.get(), [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        settleFramed(*box);
+        frame = common::frameGeometry(*box);
+        bar = common::frameMargins(*box).top();
+        shoot("connection_error");
+        box->accept();
+    });
+    platform::QtDialogs().messageBox("Connection refused", platform::OkOnly | platform::Critical, "Connection Error",
+                                     frm.get());
+    ASSERT_TRUE(frame.isValid()) << "the box never showed";
+    ASSERT_GT(bar, 0) << "the box was never framed";
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    EXPECT_GE(frame.width(), QFontMetrics(font).horizontalAdvance("Connection Error") + 6 * bar) << rectText(frame);
+    EXPECT_TRUE(avail_.contains(frame)) << rectText(frame);
     frm->close();
 }
 
