@@ -2,12 +2,19 @@
 
 #include "common/windowplacement.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QShowEvent>
+#include <QStyle>
+#include <QTimer>
+#include <algorithm>
 
 namespace platform {
 namespace {
@@ -27,7 +34,21 @@ QString qtFilter(const QString& filter) {
     return out.join(";;");
 }
 
-// A message box sizes itself as it is shown: it is placed after that, and again once framed.
+// The width a window needs for its whole title in a title bar `bar` pixels high. The desktop
+// draws the title bar and tells no window its font or its buttons, so this reckons as desktops
+// draw them: the title in the title bar's font, bold, centred on the bar; the minimise, maximise
+// and close buttons at one end (shown on a box too), each about as wide as the bar is high, so
+// that a centred title keeps clear of three buttons' width at either end; and a bar's width more
+// for the margins around it. (A title elided as "Conn... rror" had less.)
+int widthForTitle(const QString& title, int bar) {
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    return QFontMetrics(font).horizontalAdvance(title) + 7 * bar;
+}
+
+// A message box sizes itself each time it is shown (the window system's showing too) and at each
+// new layout of its contents: it is widened after that where its title needs it. It is placed
+// once shown, and widened and placed again once framed, when the title bar's height is known.
 class OwnedMessageBox : public QMessageBox {
 public:
     using QMessageBox::QMessageBox;
@@ -35,11 +56,40 @@ public:
 protected:
     void showEvent(QShowEvent* event) override {
         QMessageBox::showEvent(event);
+        widenForTitle();
         if (event->spontaneous()) return;
         common::placeOnScreen(*this, parentWidget());
-        common::whenFirstOnScreen(*this, [box = QPointer<QWidget>(this)] {
-            if (box && box->isVisible()) common::placeOnScreen(*box, box->parentWidget());
+        common::whenFirstOnScreen(*this, [box = QPointer<OwnedMessageBox>(this)] {
+            if (!box || !box->isVisible()) return;
+            box->widenForTitle();
+            common::placeOnScreen(*box, box->parentWidget());
         });
+    }
+
+    bool event(QEvent* event) override {
+        const bool taken = QMessageBox::event(event);
+        if (event->type() == QEvent::LayoutRequest && isVisible()) widenForTitle();
+        return taken;
+    }
+
+private:
+    // No narrower than the title needs (the toolkit reckons with a title bar's text alone), nor
+    // wider than the screen; the text may then take fewer lines.
+    void widenForTitle() {
+        // The frame's title bar once framed (the frame's top, where it is deeper than the frame's
+        // foot), else the style's.
+        const QMargins frame = common::frameMargins(*this);
+        const int bar = frame.top() > frame.bottom() ? frame.top()
+                                                     : style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+        const QScreen* s = screen();
+        const int widest = s ? s->availableGeometry().width() - 2 * bar : QWIDGETSIZE_MAX;
+        const int width = std::min(widthForTitle(windowTitle(), bar), widest);
+        if (width <= this->width()) return;
+        QLayout* l = layout();
+        const int height = l && l->hasHeightForWidth() ? l->totalHeightForWidth(width) : this->height();
+        setFixedSize(width, std::max(height, 0));
+        // As the box itself does: its new size asks for no other layout.
+        QCoreApplication::removePostedEvents(this, QEvent::LayoutRequest);
     }
 };
 
@@ -94,10 +144,11 @@ int QtDialogs::messageBoxWithHelp(const QString& text, int style, const QString&
     const int def = (style & DefaultButton3) ? 2 : (style & DefaultButton2) ? 1 : 0;
     if (def < buttons.size()) box.setDefaultButton(buttons[def].b);
     if (style & HelpButton) box.addButton(QMessageBox::Help);
-    // Help shows the help and asks again: the answer is one of the box's other buttons.
+    // Help asks again and shows the help: the answer is one of the box's other buttons. The
+    // help is shown once the box is back up, so it opens over the box, not under it.
     box.exec();
     while (box.standardButton(box.clickedButton()) == QMessageBox::Help) {
-        if (onHelp) onHelp();
+        if (onHelp) QTimer::singleShot(0, &box, onHelp);
         box.exec();
     }
     const auto clicked = box.standardButton(box.clickedButton());

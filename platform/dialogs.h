@@ -36,7 +36,8 @@ public:
     virtual int messageBox(const QString& text, int style = OkOnly, const QString& title = QString(),
                            QWidget* owner = nullptr) = 0;
     // A message box whose Help button (style HelpButton) runs `onHelp` and leaves the box up
-    // for its answer. Without the button it is messageBox.
+    // for its answer; `onHelp` runs with the box up, so a window it opens shows over the box.
+    // Without the button it is messageBox.
     virtual int messageBoxWithHelp(const QString& text, int style, const QString& title, QWidget* owner,
                                    const std::function<void()>& onHelp) {
         (void)onHelp;

@@ -3,8 +3,13 @@
 #include "platform/paths.h"
 #include "platform/registry.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QStyle>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -40,6 +45,44 @@ TEST(Dialogs, ScriptedAnswersAndRecords) {
     EXPECT_EQ(Dialogs::instance().runModal(dlg), 1);
     EXPECT_EQ(d.modalsShown, QStringList{"frmPlayer"});
     EXPECT_EQ(Dialogs::instance().openFileName("Open", "Text (*.txt)|*.txt"), "");
+}
+
+// A box is at least as wide as its title needs in the title bar the desktop frames it with: the
+// title in the title bar's font (bold, as desktops draw it), centred on the bar and clear of the
+// minimise, maximise and close buttons at either end, each as wide as the bar is high. A box
+// whose text needs more stays as wide as its text. (No window manager here: the bar is the
+// style's.)
+TEST(Dialogs, ABoxIsAsWideAsItsTitleNeeds) {
+    struct Case {
+        const char* title;
+        QString text;
+    };
+    const Case cases[] = {
+        {"Connection Error", "Connection refused"},
+        {"Password Verification Failure", "Wrong Password, try again."},
+        {"Note", QString("A line of text much wider than the title of its box. ").repeated(3)},
+    };
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const QFontMetrics title(font);
+    const int bar = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    for (const Case& c : cases) {
+        int width = 0, textWidth = 0;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            // As it stands once it has laid itself out.
+            QCoreApplication::processEvents();
+            width = box->width();
+            for (QLabel* label : box->findChildren<QLabel*>())
+                if (label->text() == c.text) textWidth = label->width();
+            box->accept();
+        });
+        QtDialogs().messageBox(c.text, OkOnly | Critical, c.title, nullptr);
+        ASSERT_GT(width, 0) << c.title;
+        EXPECT_GE(width, title.horizontalAdvance(c.title) + 6 * bar) << c.title;
+        EXPECT_GE(textWidth, QFontMetrics(QApplication::font()).horizontalAdvance(c.text.left(40))) << c.title;
+    }
 }
 
 TEST(Registry, KeysValuesAndRemoval) {

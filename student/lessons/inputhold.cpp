@@ -1,5 +1,7 @@
 #include "inputhold.h"
 
+#include "common/helpwindow.h"
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTabletEvent>
@@ -271,13 +273,14 @@ InputHold::~InputHold() {
 }
 
 // Held: what belongs to the lesson's window, or to a window it owns (a tool window, a menu),
-// through windows that were all there when the hold began and none of which is modal.
+// through windows that were all there when the hold began and none of which is modal. The help
+// is never held, though the lesson's window owns it: reading it answers nothing.
 bool InputHold::holds(QObject* watched) const {
     if (!lessonWindow_) return false;
     QWidget* w = widgetOf(watched);
     for (QWidget* window = w ? w->window() : nullptr; window;
          window = window->parentWidget() ? window->parentWidget()->window() : nullptr) {
-        if (window->isModal()) return false;
+        if (window->isModal() || qobject_cast<common::HelpWindow*>(window)) return false;
         if (std::find(windowsBefore_.begin(), windowsBefore_.end(), window) == windowsBefore_.end()) return false;
         if (window == lessonWindow_) return true;
     }

@@ -5,9 +5,10 @@
 //  - held: the input the student aims at the lesson, on the lesson's window and the tool windows
 //    it owned when the hold began (mouse buttons and drags, touches and pen taps, keys, the
 //    wheel, shortcuts, context menus and closing), and those windows show the wait cursor;
-//  - let through: painting, timers, hovering and focus, so the windows stay alive; and every
+//  - let through: painting, timers, hovering and focus, so the windows stay alive; every
 //    window or dialog made meanwhile and every modal box, so a box that a timer or a socket
-//    opens can be read, answered and closed with its usual cursor;
+//    opens can be read, answered and closed with its usual cursor; and the help, which is read
+//    and scrolled while the question plays;
 //  - when the hold ends, the input held is handed on in the order it came, right after the
 //    caller returns, as if it had only just been made (a window closed meanwhile closes then).
 // A touch or a pen tap is held with the mouse events Qt makes of it, and handed on as it came.

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -251,6 +252,9 @@ PlayerDialog::PlayerDialog(QWidget* owner) : QDialog(owner), form_(this) {
         form_.changeName(text);
         after();
     });
+    // Enter in the name field adds the name typed, as Add does, rather than pressing OK for the
+    // player highlighted in the list; with no name typed it is the dialog's Enter.
+    txtName_->installEventFilter(this);
     connect(cmdAdd_, &QPushButton::clicked, this, [this] { form_.clickAdd(); after(); });
     connect(cmdDelete_, &QPushButton::clicked, this, [this] { form_.clickDelete(); after(); });
     connect(cmdOK_, &QPushButton::clicked, this, [this] { form_.clickOk(); after(); });
@@ -259,6 +263,17 @@ PlayerDialog::PlayerDialog(QWidget* owner) : QDialog(owner), form_(this) {
             [this] { MainWindowSeam::instance().showPlayerReport(form_.selectedName(), this); });
     connect(cmdCustReport_, &QPushButton::clicked, this, [this] { MainWindowSeam::instance().customizeReport(this); });
     refresh();
+}
+
+bool PlayerDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == txtName_ && event->type() == QEvent::KeyPress && cmdAdd_->isEnabled()) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            cmdAdd_->click();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void PlayerDialog::refresh() {

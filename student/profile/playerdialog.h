@@ -67,6 +67,9 @@ public:
     PlayerForm& form() { return form_; }
     void reject() override;  // Escape and the close button: Cancel
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void refresh();
     void after();  // refresh, then close when the form says so

@@ -3,15 +3,20 @@
 // modal box, a window of its own), and how the input held is handed on once it ends.
 #include "student/lessons/inputhold.h"
 
+#include "common/helpwindow.h"
 #include "lessontestsupport.h"
 #include "userinput.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -118,6 +123,42 @@ TEST(InputHold, TheLessonsWindowsWaitThenActInOrder) {
     EXPECT_EQ(log, QStringList({"other", "later", "tool", "lesson", "lesson"}));
     EXPECT_FALSE(tool.widget.isVisible());
     EXPECT_FALSE(lesson.widget.isVisible());
+}
+
+// The help, though the lesson's window owns it, is read while a question plays: it shows its
+// usual cursor, the wheel and its scroll bar scroll it at once, and it closes at once; nothing
+// of it is handed on when the hold ends.
+TEST(InputHold, TheHelpIsReadDuringAQuestion) {
+    QStringList log;
+    Window lesson("lesson", log);
+    QTemporaryDir dir;
+    {
+        QFile page(dir.filePath("index.html"));
+        ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+        for (int i = 1; i <= 200; ++i) page.write(QString("<p>Paragraph %1 of the help.</p>").arg(i).toUtf8());
+    }
+    common::HelpWindow* help = common::HelpWindow::showPage(dir.path(), "index.html", "Tonvale Help", &lesson.widget);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(help));
+    QScrollBar* bar = help->browser()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    int wheeled = 0, clicked = 0;
+    {
+        InputHold hold(&lesson.widget);
+        for (QWidget* w : std::initializer_list<QWidget*>{help, help->browser(), help->browser()->viewport(), bar})
+            EXPECT_NE(w->cursor().shape(), Qt::WaitCursor) << w->metaObject()->className();
+        wheelThroughWindow(help->browser()->viewport());
+        wheeled = bar->value();
+        bar->setValue(0);
+        clickThroughWindow(bar);
+        clicked = bar->value();
+        help->windowHandle()->close();
+        EXPECT_FALSE(help->isVisible());
+    }
+    EXPECT_GT(wheeled, 0);
+    EXPECT_GT(clicked, 0);
+    QApplication::processEvents();
+    EXPECT_FALSE(help->isVisible());
+    delete help;
 }
 
 // A box opened during a question (a message from a timer or the class link) shows the usual

@@ -411,6 +411,40 @@ TEST_F(ProfileTest, ClickingTheHighlightedNameAgainSelectsIt) {
     EXPECT_EQ(profileText(), kDialogAnn);
 }
 
+// A name typed and Enter pressed (Return, or the keypad's Enter) is added as Add adds it: the new
+// player's password is asked for and the name is listed; the player highlighted in the list is
+// not logged in (OK is the dialog's default button).
+TEST_F(ProfileTest, EnterInTheNameFieldAddsTheName) {
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        const std::string which = key == Qt::Key_Return ? "Return" : "keypad Enter";
+        writeProfile(kDialogAnn);
+        session().PlayerName.clear();
+        prompts_.clear();
+        dialogs_.modalsShown.clear();
+        answerPasswords({QString("c")});
+        QStringList listed;
+        bool okPressed = false;
+        dialogs_.modalHandlers["frmPlayer"] = [&](QDialog& dlg) {
+            dlg.show();
+            auto* name = dlg.findChild<QLineEdit*>("txtName");
+            name->setFocus();
+            QTest::keyClicks(name, "Carol");
+            QTest::keyClick(name, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+            auto* list = dlg.findChild<QListWidget*>("lbxNames");
+            for (int i = 0; i < list->count(); ++i) listed << list->item(i)->text();
+            okPressed = dlg.result() == QDialog::Accepted || !dlg.isVisible();
+            dlg.reject();
+            return dlg.result();
+        };
+        EXPECT_FALSE(PlayerDialog::showPlayerDialog()) << which;
+        EXPECT_FALSE(okPressed) << which;
+        EXPECT_EQ(dialogs_.modalsShown, (QStringList{"frmPlayer", "frmPassword"})) << which;
+        EXPECT_EQ(prompts_, QStringList{"New Password"}) << which;
+        EXPECT_EQ(listed, (QStringList{"Ann", "Carol"})) << which;
+        EXPECT_TRUE(session().PlayerName.isEmpty()) << which;
+    }
+}
+
 TEST_F(ProfileTest, DialogsRenderForALook) {
     writeProfile(kDialogAnn + kLowerAnn + kDialogBob);
     PlayerDialog player;

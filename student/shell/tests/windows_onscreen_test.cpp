@@ -3,9 +3,9 @@
 // stands inside the screen's available area, frame included, centred on the window it belongs
 // to where the area lets it.
 // The help opens beside the lesson where there is room, else centred, never over the status
-// bar; opened by a box's Help button, it shows above the main window. Pictures:
-// test-output/onscreen_<screen>_student_report.png, _file_dialog.png, _help.png and
-// _help_from_box.png (the whole screen).
+// bar; opened by a box's Help button, it shows above the main window and the box. A box is as
+// wide as its title needs. Pictures: test-output/onscreen_<screen>_student_report.png,
+// _file_dialog.png, _help.png, _help_from_box.png and _connection_error.png (the whole screen).
 #include "shelltestsupport.h"
 
 #include "common/helpwindow.h"
@@ -217,9 +217,10 @@ TEST_F(OnScreenWindows, HelpOpensBesideTheLessonNeverOverTheStatusBar) {
 }
 
 // Help pressed in a box that asks again after it (the box that starts each test set): the
-// help shows, above the main window, while the box stands over it; not behind the main window,
-// which the desktop raises with the box. Picture: test-output/onscreen_<screen>_help_from_box.png.
-TEST_F(OnScreenWindows, HelpFromABoxShowsAboveTheMainWindow) {
+// help shows above the main window and above the box; not behind the main window, which the
+// desktop raises with the box, nor behind the box. Picture:
+// test-output/onscreen_<screen>_help_from_box.png.
+TEST_F(OnScreenWindows, HelpFromABoxShowsAboveTheMainWindowAndTheBox) {
     auto frm = mainWindow();
     const auto boxShown = [] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -261,18 +262,54 @@ TEST_F(OnScreenWindows, HelpFromABoxShowsAboveTheMainWindow) {
     });
     ASSERT_TRUE(helpPressed) << "the box never showed";
     ASSERT_TRUE(seen) << "the box never asked again after its help";
-    // The help's text shows on the screen as the help draws it, but where the box stands over
-    // it: its dark pixels are dark there too.
-    int same = 0, compared = 0;
+    // The help's text shows on the screen as the help draws it, where the box stands too: its
+    // dark pixels are dark on the screen, over the box as elsewhere.
+    int same = 0, compared = 0, sameOverBox = 0, overBox = 0;
     for (int y = 0; y < helpAt.height(); ++y)
         for (int x = 0; x < helpAt.width(); ++x) {
             const QPoint at = helpAt.topLeft() + QPoint(x, y);
-            if (boxAt.contains(at) || !screen.rect().contains(at) || qGray(helpDrawn.pixel(x, y)) >= 96) continue;
+            if (!screen.rect().contains(at) || qGray(helpDrawn.pixel(x, y)) >= 96) continue;
+            const bool dark = qGray(screen.pixel(at)) < 96;
             ++compared;
-            same += qGray(screen.pixel(at)) < 96;
+            same += dark;
+            if (boxAt.contains(at)) {
+                ++overBox;
+                sameOverBox += dark;
+            }
         }
     ASSERT_GT(compared, 1000);
     EXPECT_GT(same, compared * 9 / 10) << same << " of " << compared << " of the help's dark pixels show: it is hidden";
+    EXPECT_GE(sameOverBox, overBox * 9 / 10) << sameOverBox << " of " << overBox
+                                             << " of the help's dark pixels where the box stands show: the box hides it";
+    frm->close();
+}
+
+// A box is as wide as its title needs in the title bar the desktop frames it with: the
+// "Connection Error" box shows its whole title, not "Conn... rror". Its frame is at least as
+// wide as the title in the title bar's font (bold), centred on the bar and clear of the
+// minimise, maximise and close buttons at either end, each about as wide as the bar is high.
+// Picture: test-output/onscreen_<screen>_connection_error.png.
+TEST_F(OnScreenWindows, ABoxIsAsWideAsItsTitle) {
+    auto frm = mainWindow();
+    QRect frame;
+    int bar = 0;
+    QTimer::singleShot(0, frm.get(), [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        settleFramed(*box);
+        frame = common::frameGeometry(*box);
+        bar = common::frameMargins(*box).top();
+        shoot("connection_error");
+        box->accept();
+    });
+    platform::QtDialogs().messageBox("Connection refused", platform::OkOnly | platform::Critical, "Connection Error",
+                                     frm.get());
+    ASSERT_TRUE(frame.isValid()) << "the box never showed";
+    ASSERT_GT(bar, 0) << "the box was never framed";
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    EXPECT_GE(frame.width(), QFontMetrics(font).horizontalAdvance("Connection Error") + 6 * bar) << rectText(frame);
+    EXPECT_TRUE(avail_.contains(frame)) << rectText(frame);
     frm->close();
 }
 

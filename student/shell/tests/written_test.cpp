@@ -6,10 +6,12 @@
 
 #include "common/basic.h"
 #include "student/lessons/exerciseflow.h"
+#include "student/lessons/toolstate.h"
 
 #include "common/helpwindow.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTextDocumentFragment>
 #include <QTimer>
 
@@ -72,6 +74,41 @@ TEST_F(WrittenLessons, MelodyHelpSaysWhatTheRestCheckMarks) {
                              "Every rest after a marked one is marked too, the time signature is marked Incorrect Rhythms",
                              "loses 5 points for its rests, once"})
         EXPECT_TRUE(text.contains(says)) << says << "\n" << text.toStdString();
+}
+
+// The help of lessons 2 and 4 says which palettes have an eraser: those of the lesson's palettes
+// that show one, and no others.
+TEST_F(WrittenLessons, HelpNamesThePalettesThatHaveAnEraser) {
+    for (const int lesson : {2, 4}) {
+        lesson == 2 ? startMelody() : startRhythm();
+        palettes::PaletteRegistry& p = frm->paletteWindows();
+        QStringList shown, withEraser;
+        for (const lessons::PaletteInfo& info : lessons::paletteInfos()) {
+            const QString window = QString::fromLatin1(info.window);
+            if (!*info.toolbar || !p.isVisible(window)) continue;
+            shown << info.caption;
+            QWidget* eraser = *info.eraserKey ? p.palette(window)->button(1) : nullptr;
+            if (eraser && eraser->isVisible()) withEraser << info.caption;
+        }
+        ASSERT_GE(shown.size(), 4) << lesson;
+
+        frm->showHelp(lesson);
+        ASSERT_NE(common::HelpWindow::current(), nullptr);
+        QFile page(common::HelpWindow::current()->shownFile());
+        ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << page.fileName().toStdString();
+        const QString text = QTextDocumentFragment::fromHtml(QString::fromUtf8(page.readAll())).toPlainText().simplified();
+        QStringList named;
+        for (const QString& sentence : text.split(QRegularExpression("(?<=[.;:])\\s+"))) {
+            if (!sentence.contains("eraser", Qt::CaseInsensitive)) continue;
+            EXPECT_FALSE(sentence.contains("each palette") || sentence.contains("every palette"))
+                << lesson << ": " << sentence.toStdString();
+            for (const QString& palette : shown)
+                if (sentence.contains(palette) && !named.contains(palette)) named << palette;
+        }
+        named.sort();
+        withEraser.sort();
+        EXPECT_EQ(named, withEraser) << lesson << ": " << text.toStdString();
+    }
 }
 
 TEST_F(WrittenLessons, AMelodyHeardWrittenAndMarked) {
