@@ -22,7 +22,6 @@ constexpr double kPx = 15;            // twips to a pixel
 constexpr int kOpening = 10;
 constexpr int kEndRoom = 9;           // pixels kept free at a bar's end, at most
 constexpr qint32 kSixteenth = 512;    // the shortest value the lessons write
-constexpr int kBarLineLeft = 75;      // a bar line's element stands this far left of its staff's end
 constexpr int kStaffRow = 5;          // staves stand in rows of five
 constexpr int kPlainBarLine = 0;      // BarLineType of a single bar line
 
@@ -38,9 +37,11 @@ bool lastShowsFlag(const SpacedNote& n, qint32 beatTicks) {
     return flagged(n) && (beatTicks <= 0 || n.onset % beatTicks == 0);
 }
 
-// Column of a bar line's first stroke, the element standing kBarLineLeft before `staffEnd`.
+// Column of a bar line's first stroke, its element standing where a bar line closing a staff
+// ending at `staffEnd` stands.
 int strokeColumn(double staffEnd, int type, const QFont& font) {
-    return int(std::floor((staffEnd - kBarLineLeft) / kPx)) + music::barLineInkLeft(type, QFontMetrics(font).maxWidth());
+    return int(std::floor((staffEnd - music::kBarLineBeforeStaffEnd) / kPx)) +
+           music::barLineInkLeft(type, QFontMetrics(font).maxWidth());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // sixteenths with the bar line kept clear, room for an accidental and for a flag.
 #include "student/lessons/notespacing.h"
 
+#include "music/barline/barline.h"
 #include "music/font/musicfont.h"
 #include "music/note/note.h"
 
@@ -66,20 +67,21 @@ BarRoom firstBar() { return barOf(720, 3800, true); }
 // The ink of a note and of a head before it, in window columns.
 int inkLeftAt(double left, const SpacedNote& n) { return px(left) + noteInk(NoteFace(), n, false).left; }
 int inkRightAt(double left, const SpacedNote& n, bool flag) { return px(left) + noteInk(NoteFace(), n, flag).right; }
-// The first column of the plain bar line that closes `bar`: its element 75 twips before the
-// staff's end, its stroke 2 columns in.
-int closingStroke(const BarRoom& bar) { return px(bar.staffLeft + bar.staffWidth - 75) + 2; }
+// The first column of the plain bar line that closes `bar`: its element where the lessons stand
+// it before the staff's end, its stroke 2 columns in.
+int closingStroke(const BarRoom& bar) { return px(bar.staffLeft + bar.staffWidth - music::kBarLineBeforeStaffEnd) + 2; }
 
 TEST(NoteSpacing, ABarOpensTenPixelsAfterItsBarLineOrAfterTheRoomForTheSignatures) {
     const SpacedNote quarter = note(0, 2048, 2);
-    EXPECT_EQ(inkLeftAt(firstLeft(later(), quarter), quarter), px(4520 - 75) + 2 + 10);
-    EXPECT_EQ(inkLeftAt(firstLeft(firstBar(), quarter), quarter), px(720 + kFirstBarReserve - 75) + 2 + 10);
+    EXPECT_EQ(inkLeftAt(firstLeft(later(), quarter), quarter), px(4520 - music::kBarLineBeforeStaffEnd) + 2 + 10);
+    EXPECT_EQ(inkLeftAt(firstLeft(firstBar(), quarter), quarter),
+              px(720 + kFirstBarReserve - music::kBarLineBeforeStaffEnd) + 2 + 10);
     // The second part of a tie, at the start of the next bar, stands where the bar opens.
     EXPECT_EQ(firstLeft(later(), note(0, 1024, 3)), firstLeft(later(), quarter));
     // An accidental on the first note stays clear of the bar line before it.
     SpacedNote sharp = quarter;
     sharp.accidental = 1;
-    EXPECT_GE(inkLeftAt(firstLeft(later(), sharp), sharp) - (px(4520 - 75) + 2) - 1, kClearGap);
+    EXPECT_GE(inkLeftAt(firstLeft(later(), sharp), sharp) - (px(4520 - music::kBarLineBeforeStaffEnd) + 2) - 1, kClearGap);
 }
 
 // Sixteenths filling a bar, as a student taps them: heads a clear gap apart and clear of the

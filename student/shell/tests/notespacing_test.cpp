@@ -6,6 +6,7 @@
 // time signature or the bar line before) and its closing bar line.
 #include "playedlessonsfixture.h"
 
+#include "music/barline/barline.h"
 #include "music/note/note.h"
 #include "student/lessons/lesson7/rhythmplayexercise.h"
 #include "student/lessons/written/writtenexercises.h"
@@ -216,7 +217,8 @@ TEST_F(NoteSpacing, SixteenthsTappedIntoSixEightStandClear) {
     for (int s = 2; s <= a().StaffLines.ubound(); ++s)
         EXPECT_EQ(a().StaffLines[s]->x(), a().StaffLines[s - 1]->geometry().right() + 1) << "staff " << s;
     for (int b = 1; b <= a().Bar.ubound(); ++b)
-        EXPECT_EQ(a().Bar.Left(b), a().StaffLines.Left(b + 1) + a().StaffLines.Width(b + 1) - 75) << "bar line " << b;
+        EXPECT_EQ(a().Bar.Left(b), a().StaffLines.Left(b + 1) + a().StaffLines.Width(b + 1) - music::kBarLineBeforeStaffEnd)
+            << "bar line " << b;
 }
 
 // Sixteenths played on the piano into lesson 2 at tempo 60, one every 250 ms, climbing and
