@@ -1,4 +1,4 @@
-#include "windowplacement.h"
+#include "toolwindowplacer.h"
 
 #include "music/barline/barline.h"
 #include "common/windowplacement.h"
