@@ -13,9 +13,6 @@
 namespace common {
 namespace {
 
-// A usual title bar and borders: what a frame is taken to be before it is known.
-constexpr QMargins kUsualFrame(4, 28, 4, 4);
-
 class FirstExpose : public QObject {
 public:
     FirstExpose(QWidget& window, std::function<void()> then) : QObject(&window), then_(std::move(then)) {}

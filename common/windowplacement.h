@@ -19,6 +19,9 @@ class QWidget;
 
 namespace common {
 
+// A usual title bar and borders: what a window's frame is taken to be before it is known.
+inline constexpr QMargins kUsualFrame(4, 28, 4, 4);
+
 // The window's frame as the desktop has it now: none while it is not framed (or where nothing
 // frames it). Read from the window system each time, as a widget's own record of its frame may
 // lag behind a frame given after it was shown.

@@ -33,6 +33,9 @@ QVector<BarPart> barLineParts(int type, int space, bool breakBar, const QVector<
 // A host ends the staff a bar line closes at this column of the control (exclusive): the plain
 // line stands in the middle of columns 0 to 4.
 inline constexpr int kBarCellEnd = 5;
+// So a host in twips (15 to a pixel) stands a bar line's element this far before the end of
+// the staff it closes.
+inline constexpr int kBarLineBeforeStaffEnd = kBarCellEnd * 15;
 
 // The first column a bar line of `type` inks (dots aside), with the music font's maximum
 // character width `maxWidth`: notes before it end clear of it, notes after the bar line before

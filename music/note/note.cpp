@@ -186,10 +186,52 @@ QVector<NoteDrawOp> Note::drawOps(const QRect& bounds) const {
         ops.push_back({NoteDrawOp::Line, x1, y1, x2, y2, QString()});
     };
 
+    // The leger lines, worked out first: the accidental stands clear of them. A line's end
+    // point is not painted.
+    struct Leger { int x1, x2, y; };
+    QVector<Leger> legers;
+    if (!rest_) {
+        const int hw = textWidth(font, headText_);
+        const int m = mirrored ? hw : 0;
+        const int y0 = top + IL, d = IL / 35;
+        const bool towardsTop = (stemDirection_ == Up && !reverseLeger_) || (stemDirection_ == Down && reverseLeger_);
+        const bool towardsBottom = (stemDirection_ == Down && !reverseLeger_) || (stemDirection_ == Up && reverseLeger_);
+        if (towardsTop || towardsBottom) {
+            // The count is the host's: only the lines that fall inside the control are kept.
+            const int first = towardsTop ? (lineNote_ ? y0 + d : y0 - 3 * d) : (lineNote_ ? y0 + d : y0 + 5 * d);
+            const qint64 step = towardsTop ? -qint64(lineSpace_) : qint64(lineSpace_);
+            const IndexRange shown = indicesWithin(first, step, legerLines_, bounds.top(), bounds.bottom());
+            for (qint64 i = shown.from; i < shown.to; ++i) {
+                const int y = int(first + i * step);
+                if (towardsTop) legers.push_back({x0 - 5 + m, x0 + m + 5 + hw, y});
+                else legers.push_back({x0 - m - 5, x0 - m + 5 + hw, y});
+            }
+        }
+    }
+
     int w = textWidth(font, accidentalText_);
     if (!accidentalText_.isEmpty()) {
-        const int ax = (mirrored && stemDirection_ == Down) ? x0 - accidentalOffset_ - 2 * w
-                                                            : x0 - accidentalOffset_ - w;
+        int ax = (mirrored && stemDirection_ == Down) ? x0 - accidentalOffset_ - 2 * w : x0 - accidentalOffset_ - w;
+        // As an engraver sets it: a leger line beside the accidental (in its rows, or a row
+        // off them) keeps its length on both sides of the head, and the accidental stands
+        // left of it with a fifth of a space of paper between. It stays inside the control,
+        // though: where that leaves too little room, the leger lines give way on its side.
+        const QRectF ink = inkOf(font, tm.ascent, accidentalText_);
+        if (!ink.isEmpty()) {
+            const int inkTop = int(std::floor(top + ink.top())), inkBottom = int(std::ceil(top + ink.bottom())) - 1;
+            const int gap = qMax(1, lineSpace_ / 5);
+            const auto besideIt = [&](const Leger& l) { return l.y >= inkTop - 1 && l.y <= inkBottom + 1; };
+            const auto inkRight = [&] { return int(std::ceil(ax + ink.right())) - 1; };
+            int clearOf = std::numeric_limits<int>::max();
+            for (const Leger& l : legers)
+                if (besideIt(l)) clearOf = qMin(clearOf, l.x1 - 1 - gap);
+            if (clearOf != std::numeric_limits<int>::max() && inkRight() > clearOf) {
+                const int leftmost = int(std::ceil(L - ink.left()));   // its ink from the control's edge
+                ax = qMin(ax, qMax(ax - (inkRight() - clearOf), leftmost));
+                for (Leger& l : legers)
+                    if (besideIt(l)) l.x1 = qMin(qMax(l.x1, inkRight() + 1 + gap), l.x2 - 1);
+            }
+        }
         text(ax, top, accidentalText_);
     }
 
@@ -233,21 +275,7 @@ QVector<NoteDrawOp> Note::drawOps(const QRect& bounds) const {
             text(xs, yf - k * (H / 10), glyph(k == flags - 1 ? 0x4A : 0xF0));
     }
 
-    const int m = mirrored ? w : 0;
-    const int y0 = top + IL, d = IL / 35;
-    const bool towardsTop = (stemDirection_ == Up && !reverseLeger_) || (stemDirection_ == Down && reverseLeger_);
-    const bool towardsBottom = (stemDirection_ == Down && !reverseLeger_) || (stemDirection_ == Up && reverseLeger_);
-    if (towardsTop || towardsBottom) {
-        // The count is the host's: only the lines that fall inside the control are kept.
-        const int first = towardsTop ? (lineNote_ ? y0 + d : y0 - 3 * d) : (lineNote_ ? y0 + d : y0 + 5 * d);
-        const qint64 step = towardsTop ? -qint64(lineSpace_) : qint64(lineSpace_);
-        const IndexRange shown = indicesWithin(first, step, legerLines_, bounds.top(), bounds.bottom());
-        for (qint64 i = shown.from; i < shown.to; ++i) {
-            const int y = int(first + i * step);
-            if (towardsTop) line(x0 - 5 + m, y, x0 + m + 5 + w, y);
-            else line(x0 - m - 5, y, x0 - m + 5 + w, y);
-        }
-    }
+    for (const Leger& l : legers) line(l.x1, l.y, l.x2, l.y);
     return withDots();
 }
 

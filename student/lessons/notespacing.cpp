@@ -22,7 +22,6 @@ constexpr double kPx = 15;            // twips to a pixel
 constexpr int kOpening = 10;
 constexpr int kEndRoom = 9;           // pixels kept free at a bar's end, at most
 constexpr qint32 kSixteenth = 512;    // the shortest value the lessons write
-constexpr int kBarLineLeft = 75;      // a bar line's element stands this far left of its staff's end
 constexpr int kStaffRow = 5;          // staves stand in rows of five
 constexpr int kPlainBarLine = 0;      // BarLineType of a single bar line
 
@@ -38,9 +37,11 @@ bool lastShowsFlag(const SpacedNote& n, qint32 beatTicks) {
     return flagged(n) && (beatTicks <= 0 || n.onset % beatTicks == 0);
 }
 
-// Column of a bar line's first stroke, the element standing kBarLineLeft before `staffEnd`.
+// Column of a bar line's first stroke, its element standing where a bar line closing a staff
+// ending at `staffEnd` stands.
 int strokeColumn(double staffEnd, int type, const QFont& font) {
-    return int(std::floor((staffEnd - kBarLineLeft) / kPx)) + music::barLineInkLeft(type, QFontMetrics(font).maxWidth());
+    return int(std::floor((staffEnd - music::kBarLineBeforeStaffEnd) / kPx)) +
+           music::barLineInkLeft(type, QFontMetrics(font).maxWidth());
 }
 
 } // namespace
@@ -62,10 +63,11 @@ NoteFace noteFaceOf(const QObject* note) {
 }
 
 NoteInk noteInk(const NoteFace& face, const SpacedNote& n, bool flag) {
-    using Key = std::tuple<QString, int, int, int, bool, int, int, bool, bool>;
+    using Key = std::tuple<QString, int, int, int, bool, int, int, bool, bool, int>;
     static std::map<Key, NoteInk> measured;
+    const int legers = n.rest ? 0 : qMax(0, n.legerLines);
     const Key key{face.font.key(), face.noteLeft, face.accidentalOffset, face.stemLength, n.rest, n.value,
-                  n.accidental, n.dots, flag && !n.rest};
+                  n.accidental, n.dots, flag && !n.rest, legers};
     const auto found = measured.find(key);
     if (found != measured.end()) return found->second;
 
@@ -81,9 +83,11 @@ NoteInk noteInk(const NoteFace& face, const SpacedNote& n, bool flag) {
     note.setAccidentalName(n.accidental);
     note.setDotsNumberOf(n.dots ? 1 : 0);
     note.setHideFlags(flag ? 0 : -1);
-    // The stem may turn either way once the note is beamed, and the dots move with the line
-    // the head sits on: the room is that of every case.
+    note.setLegerLines(legers);
+    // The stem may turn either way once the note is beamed, and the dots and leger lines move
+    // with the line the head sits on: the room is that of every case.
     NoteInk ink{std::numeric_limits<int>::max(), std::numeric_limits<int>::min()};
+    int legerRight = -1;
     for (int stem : {int(music::Up), int(music::Down)})
         for (int onLine : {-1, 0}) {
             note.setStemDirection(stem);
@@ -92,8 +96,13 @@ NoteInk noteInk(const NoteFace& face, const SpacedNote& n, bool flag) {
             if (c.left > c.right) continue;
             ink.left = qMin(ink.left, c.left);
             ink.right = qMax(ink.right, c.right);
+            // A leger line's end point is not painted.
+            for (const music::NoteDrawOp& op : note.drawOps(QRect(QPoint(0, 0), note.size())))
+                if (op.kind == music::NoteDrawOp::Line && op.y == op.y2 && op.x != op.x2)
+                    legerRight = qMax(legerRight, qMax(op.x, op.x2) - 1);
         }
     if (ink.left > ink.right) ink = NoteInk{face.noteLeft, face.noteLeft};
+    ink.legerRight = legers > 0 ? legerRight : -1;
     measured.emplace(key, ink);
     return ink;
 }
@@ -130,7 +139,10 @@ SpacedPlace spacedPlace(const BarRoom& bar, const std::optional<std::pair<double
     if (previous) {
         const SpacedNote& p = previous->second;
         const bool flag = flagged(p) && !beamedTogether(p, next, bar.beatTicks);
-        lo = qMax(lo, previous->first + (noteInk(face, p, flag).right + 1 + kClearGap - ink.left) * kPx);
+        const NoteInk prior = noteInk(face, p, flag);
+        // A head may meet the leger lines of the note before; an accidental stands clear of them.
+        const int right = next.accidental && !next.rest ? qMax(prior.right, prior.legerRight) : prior.right;
+        lo = qMax(lo, previous->first + (right + 1 + kClearGap - ink.left) * kPx);
     }
     // The furthest it may stand: room for the rest of the bar were it all sixteenths, while the
     // bar has that room (never before the bar's opening); and at all events room for one more
@@ -189,6 +201,7 @@ double spacedLeftOnStaff(NotationArrays& a, const LoadedFlags& loaded, int staff
         p.accidental = getInt(n, "AccidentalName");
         p.dots = getInt(n, "DotsNumberOf") > 0;
         p.unbeamed = getInt(n, "HideFlags") == 0;
+        p.legerLines = getInt(n, "LegerLines");
         previous = std::make_pair(notes.Left(last), p);
     }
     const SpacedPlace place = spacedPlace(room, previous, next);

@@ -4,8 +4,8 @@
 // where the notes already in the bar leave room for it:
 // - by its place in the bar, the bar's room shared out in proportion to time;
 // - but never nearer the note before it than their ink allows (a flag or dots that stand out
-//   to the right of the head before, an accidental to the left of the head after), with a
-//   clear gap of paper between;
+//   to the right of the head before, an accidental to the left of the head after, set clear
+//   of the leger lines of both), with a clear gap of paper between;
 // - and, while the bar has room, never so far on that the rest of the bar, were it all
 //   sixteenths, could not stand before the bar line.
 // Where a bar has no room left for the note clear of the one before and of its closing bar
@@ -40,6 +40,9 @@ struct SpacedNote {
     // Its flag shows: a short note with no beam yet. Whether a later note beams with it is
     // the spacing's to judge.
     bool unbeamed = false;
+    // The leger lines drawn with it (LegerLines): its accidental stands clear of them, and
+    // an accidental after it clear of their ends.
+    int legerLines = 0;
 };
 
 // How the lessons' notes are drawn: the template note's font and offsets.
@@ -54,9 +57,10 @@ struct NoteFace {
 NoteFace noteFaceOf(const QObject* note);
 
 // The columns a note like `n` inks, from its element's left edge, whichever way its stem
-// turns; `flag`: its flag shows.
+// turns; `flag`: its flag shows. Its leger lines, which the next head may meet, apart.
 struct NoteInk {
     int left = 0, right = -1;
+    int legerRight = -1;   // the last column of its leger lines (-1: none)
 };
 NoteInk noteInk(const NoteFace& face, const SpacedNote& n, bool flag);
 

@@ -3,9 +3,9 @@
 // the piano and drum windows (made by factories their own code registers). One instance of
 // each at most, owned by the main window, shown modeless; unloading destroys it and resets its
 // design state in the tool state. The View menu's ten toggles run here. A window that opens is
-// placed clear of the lesson and of the other tool windows (windowplacement.h).
+// placed clear of the lesson and of the other tool windows (toolwindowplacer.h).
 #include "palettewindow.h"
-#include "windowplacement.h"
+#include "toolwindowplacer.h"
 
 #include "student/lessons/palettehost.h"
 

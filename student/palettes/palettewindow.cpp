@@ -1,7 +1,7 @@
 #include "palettewindow.h"
 
 #include "palettepictures.h"
-#include "windowplacement.h"
+#include "toolwindowplacer.h"
 
 #include "common/windowplacement.h"
 

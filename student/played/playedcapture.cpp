@@ -7,6 +7,7 @@
 #include "music/framework/dispatch.h"
 #include "student/lessons/musicmath.h"
 #include "student/lessons/notespacing.h"
+#include "student/staff/staffmath.h"
 
 #include <set>
 
@@ -71,7 +72,25 @@ void PlayedCapture::pressButton(const sound::NoteChoice& choice) {
     if (choice.dots) setTemplateDots(choice.dots);
 }
 
-void PlayedCapture::placeTemplate(int staff, qint32 onset, const sound::NoteChoice& choice, const sound::BarMath& m) {
+int PlayedCapture::legerLinesAt(int staff, qint32 y) const {
+    const lessons::NotationArrays& a = ctx_.arrays;
+    QWidget* lines = a.StaffLines.at(staff);
+    QWidget* note = a.NoteSymbol.at(0);
+    if (!lines || !note) return 0;
+    // As the editor writes it: at the click's height, then fitted onto the staff (a written
+    // note is the template's copy, its NoteTop the template's).
+    staffedit::NoteFitInput in;
+    in.staffTop = a.StaffLines.Top(staff);
+    in.lineTopPx = lessons::getInt(lines, "LineTop");
+    in.lineSpacePx = lessons::getInt(lines, "LineSpace");
+    in.templateNoteTopPx = in.noteTopPx = lessons::getInt(note, "NoteTop");
+    in.top = staffedit::noteTopForClick(in.staffTop, y, in.noteTopPx);
+    in.moving = true;
+    return staffedit::fitNote(in).legerLines.value_or(0);
+}
+
+void PlayedCapture::placeTemplate(int staff, qint32 onset, qint32 y, const sound::NoteChoice& choice,
+                                  const sound::BarMath& m) {
     lessons::NotationArrays& a = ctx_.arrays;
     lessons::SpacedNote n;
     n.onset = onset;
@@ -80,6 +99,7 @@ void PlayedCapture::placeTemplate(int staff, qint32 onset, const sound::NoteChoi
     n.dots = choice.dots > 0;
     n.accidental = lessons::getInt(a.NoteSymbol.at(0), "AccidentalName");
     n.unbeamed = true;
+    n.legerLines = legerLinesAt(staff, y);
     lessons::BarRoom room;
     room.staffLeft = a.StaffLines.Left(staff);
     room.staffWidth = a.StaffLines.Width(staff);
@@ -104,13 +124,12 @@ void PlayedCapture::closePhrase() { deselectAll(); }
 // Writes the note the pressed button chose on `staff` and gives the element it loaded (0 when
 // the editor wrote nothing). The loaded notes before and after tell, since the editor may
 // fill a gap that an erased note left.
-int PlayedCapture::addNote(int staff, int key, qint32 spell) {
+int PlayedCapture::addNote(int staff, qint32 y) {
     const lessons::ElementArray& notes = ctx_.arrays.NoteSymbol;
     std::set<int> before;
     for (int i = 1; i <= notes.ubound(); ++i)
         if (ctx_.LoadedFlags.get(2, i) && notes.exists(i)) before.insert(i);
-    ctx_.staff->AddSymbolToStaff(qint16(staff), sound::stepTop(sound::NoteFromPiano(key, spell)), 50, 0, -160, 1, -495, 980, true,
-                                 std::nullopt, 0);
+    ctx_.staff->AddSymbolToStaff(qint16(staff), y, 50, 0, -160, 1, -495, 980, true, std::nullopt, 0);
     for (int i = notes.ubound(); i >= 1; --i)
         if (ctx_.LoadedFlags.get(2, i) && notes.exists(i) && !before.count(i)) return i;
     return 0;
@@ -123,10 +142,11 @@ PlayedCapture::Written PlayedCapture::writeNote(int key, qint32 spell, qint64 le
     pressButton(choice);
     w.length = choice.ticks;
     const qint32 onset = m.sum - m.bar * m.barTicks;
+    const qint32 y = sound::stepTop(sound::NoteFromPiano(key, spell));
     const sound::BarSplit split = sound::splitAtBarLine(m, w.length);
     if (!split.crosses) {
-        placeTemplate(m.bar + 2, onset, choice, m);
-        w.first = addNote(m.bar + 2, key, spell);
+        placeTemplate(m.bar + 2, onset, y, choice, m);
+        w.first = addNote(m.bar + 2, y);
         return w;
     }
     // The note crosses the bar line: the part up to it, tied to the part after it.
@@ -137,8 +157,8 @@ PlayedCapture::Written PlayedCapture::writeNote(int key, qint32 spell, qint64 le
     const auto firstChoice = sound::choiceForLength(split.first);
     if (firstChoice) {
         pressButton(*firstChoice);
-        placeTemplate(m.bar + 2, onset, *firstChoice, m);
-        w.first = addNote(m.bar + 2, key, spell);
+        placeTemplate(m.bar + 2, onset, y, *firstChoice, m);
+        w.first = addNote(m.bar + 2, y);
     }
     if (m.bar + 3 > staves.ubound()) return w;   // no staff for the next bar: the first part only
     const auto restChoice = sound::choiceForLength(split.rest);
@@ -153,8 +173,8 @@ PlayedCapture::Written PlayedCapture::writeNote(int key, qint32 spell, qint64 le
     ResetFloatingNotes();
     if (restChoice) {
         pressButton(*restChoice);
-        placeTemplate(m.bar + 3, 0, *restChoice, m);
-        w.second = addNote(m.bar + 3, key, spell);
+        placeTemplate(m.bar + 3, 0, y, *restChoice, m);
+        w.second = addNote(m.bar + 3, y);
     }
     return w;
 }

@@ -73,10 +73,14 @@ private:
     // Lesson 4: the phrase's last tap, released at `end`, written with the time it was held;
     // the phrase is closed.
     void writeLastTap(DrumLogic& drum, qint64 end, const sound::BarMath& m);
-    int addNote(int staff, int key, qint32 spelling);
+    // Writes the note of the pressed button `y` twips into staff element `staff`.
+    int addNote(int staff, qint32 y);
     // The template where the next note of `choice` goes: on staff element `staff`, `onset`
-    // ticks into its bar, spaced from the notes written there before.
-    void placeTemplate(int staff, qint32 onset, const sound::NoteChoice& choice, const sound::BarMath& m);
+    // ticks into its bar, `y` twips down it, spaced from the notes written there before.
+    void placeTemplate(int staff, qint32 onset, qint32 y, const sound::NoteChoice& choice, const sound::BarMath& m);
+    // The leger lines the staff editor gives a note it writes `y` twips into staff element
+    // `staff`: a note's place keeps room for an accidental set clear of them.
+    int legerLinesAt(int staff, qint32 y) const;
     void pressButton(const sound::NoteChoice& choice);
     void setTemplateDots(int dots);
     void setTemplateAccidental(int accidental);

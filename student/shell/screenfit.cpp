@@ -10,9 +10,6 @@
 namespace shell {
 namespace {
 
-// A usual title bar and borders: what the frame is taken to be before it is known.
-constexpr QMargins kUsualFrame(4, 28, 4, 4);
-
 QRect availableFor(const QWidget& w) {
     const QScreen* screen = w.screen() ? w.screen() : QGuiApplication::primaryScreen();
     return screen ? screen->availableGeometry() : QRect();
@@ -35,7 +32,7 @@ void showInsideScreen(QWidget& window, const QSize& wanted) {
     const QMargins known = common::frameMargins(window);
     // At the area's top-left, where it leaves the most room beside it for the tool windows.
     const QPoint at = availableFor(window).topLeft();
-    fit(window, wanted, known.isNull() ? kUsualFrame : known, at);
+    fit(window, wanted, known.isNull() ? common::kUsualFrame : known, at);
     // Fitted again to the frame it really has (none, where nothing frames it).
     common::whenFirstOnScreen(window, [w = QPointer<QWidget>(&window), wanted, at] {
         if (w && !(w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))

@@ -172,6 +172,68 @@ TEST(EngravingCheck, AccidentalsStandClearOfTheirHeadAndInsideTheirNote) {
     }
 }
 
+// Each accidental before a head with leger lines, below the staff and above it, on a line and
+// in a space, as the lessons draw it: the accidental stands left of the leger lines, a clean
+// pixel at least between its ink and theirs (a leger line through a sharp reads as another
+// note), and wholly inside its note. The leger lines keep their length on both sides of the
+// head beside a sharp, a flat or a natural; beside the wider signs, where the note has no
+// more room, they give way on the sign's side, never past the head.
+TEST(EngravingCheck, AccidentalsStandClearOfTheLegerLinesBesideThem) {
+    const int minWidth[] = {0, 6, 6, 10, 9, 5, 12, 12};   // ink of each sign, at least
+    for (int a = mSharp; a <= mNaturalFlat; ++a) {
+        for (int step : {-2, -3, -4, -9, 10, 11, 12}) {
+            QWidget host;
+            host.resize(80, 200);
+            const StaffAt staff{0, 465, 1200};
+            Note* n = addLessonNote(&host, staff, 300, step, Quarter);
+            ASSERT_GT(n->LegerLines(), 0) << step;
+            const QImage plain = renderWindow(host);
+            const auto lines = [n] {
+                QVector<QLine> out;
+                for (const NoteDrawOp& op : n->drawOps(n->rect()))
+                    if (op.kind == NoteDrawOp::Line && op.y == op.y2) out << QLine(op.x, op.y, op.x2, op.y2);
+                return out;
+            };
+            const QVector<QLine> legers = lines();
+            n->setAccidentalName(a);
+            const QVector<QLine> shortened = lines();
+            const QRect head = headBox(host.size(), *n);
+            ASSERT_EQ(shortened.size(), legers.size());
+            for (int i = 0; i < legers.size(); ++i) {
+                EXPECT_EQ(shortened[i].x2(), legers[i].x2()) << "accidental " << a << " step " << step;
+                if (a == mSharp || a == mFlat || a == mNatural)
+                    EXPECT_EQ(shortened[i].x1(), legers[i].x1()) << "accidental " << a << " step " << step;
+                else
+                    EXPECT_LE(shortened[i].x1() + n->x(), head.left()) << "accidental " << a << " step " << step;
+            }
+            const QImage with = renderWindow(host);
+            // The note without its accidental, its leger lines as they are drawn beside it.
+            QImage plainNow = plain;
+            QPainter erase(&plainNow);
+            erase.setPen(Qt::white);
+            for (int i = 0; i < legers.size(); ++i)
+                if (shortened[i].x1() > legers[i].x1())
+                    erase.drawLine(n->x() + legers[i].x1(), n->y() + legers[i].y1(), n->x() + shortened[i].x1() - 1,
+                                   n->y() + legers[i].y1());
+            erase.end();
+            QRect sign;
+            int touching = 0;
+            for (int y = 0; y < host.height(); ++y)
+                for (int x = 0; x < host.width(); ++x) {
+                    if (!inkAt(with, x, y, 250) || inkAt(plainNow, x, y, 250)) continue;
+                    sign |= QRect(x, y, 1, 1);
+                    bool near = false;
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx) near = near || inkAt(plainNow, x + dx, y + dy, 250);
+                    touching += near;
+                }
+            EXPECT_EQ(touching, 0) << "accidental " << a << " step " << step << " touches its leger lines";
+            EXPECT_GE(sign.left(), n->x()) << "accidental " << a << " step " << step << " cut off at the note's edge";
+            EXPECT_GE(sign.width(), minWidth[a]) << "accidental " << a << " step " << step;
+        }
+    }
+}
+
 // Rests stand where engraving puts them: the breve rest fills the space below the fourth
 // line, the sixteenth's hooks fill the eighth's space and the one below, down to the bottom
 // line, and the 64th's hooks start in the 32nd's top space.

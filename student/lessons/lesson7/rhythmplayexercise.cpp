@@ -9,6 +9,7 @@
 
 #include "common/basic.h"
 #include "common/random.h"
+#include "music/barline/barline.h"
 #include "music/framework/dispatch.h"
 
 #include <QFontMetrics>
@@ -145,7 +146,7 @@ private:
         for (int i = 1; i <= level_.segments - 1; ++i) {
             if (!a_.Bar.load(i)) continue;
             const int staff = i + 1;
-            a_.Bar.Move(i, a_.StaffLines.Left(staff) + a_.StaffLines.Width(staff) - 75,
+            a_.Bar.Move(i, a_.StaffLines.Left(staff) + a_.StaffLines.Width(staff) - music::kBarLineBeforeStaffEnd,
                         a_.Bar.Top(0) + ((i - 1) / 13) * 2020.0);
             const int lineTop = getInt(a_.StaffLines[staff], "LineTop") + int(a_.StaffLines.Top(staff) / 15);
             music::dispCall(a_.Bar[i], QStringLiteral("Add"), {lineTop});

@@ -2,10 +2,12 @@
 // sixteenths with the bar line kept clear, room for an accidental and for a flag.
 #include "student/lessons/notespacing.h"
 
+#include "music/barline/barline.h"
 #include "music/font/musicfont.h"
 #include "music/note/note.h"
 
 #include <QImage>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -66,20 +68,21 @@ BarRoom firstBar() { return barOf(720, 3800, true); }
 // The ink of a note and of a head before it, in window columns.
 int inkLeftAt(double left, const SpacedNote& n) { return px(left) + noteInk(NoteFace(), n, false).left; }
 int inkRightAt(double left, const SpacedNote& n, bool flag) { return px(left) + noteInk(NoteFace(), n, flag).right; }
-// The first column of the plain bar line that closes `bar`: its element 75 twips before the
-// staff's end, its stroke 2 columns in.
-int closingStroke(const BarRoom& bar) { return px(bar.staffLeft + bar.staffWidth - 75) + 2; }
+// The first column of the plain bar line that closes `bar`: its element where the lessons stand
+// it before the staff's end, its stroke 2 columns in.
+int closingStroke(const BarRoom& bar) { return px(bar.staffLeft + bar.staffWidth - music::kBarLineBeforeStaffEnd) + 2; }
 
 TEST(NoteSpacing, ABarOpensTenPixelsAfterItsBarLineOrAfterTheRoomForTheSignatures) {
     const SpacedNote quarter = note(0, 2048, 2);
-    EXPECT_EQ(inkLeftAt(firstLeft(later(), quarter), quarter), px(4520 - 75) + 2 + 10);
-    EXPECT_EQ(inkLeftAt(firstLeft(firstBar(), quarter), quarter), px(720 + kFirstBarReserve - 75) + 2 + 10);
+    EXPECT_EQ(inkLeftAt(firstLeft(later(), quarter), quarter), px(4520 - music::kBarLineBeforeStaffEnd) + 2 + 10);
+    EXPECT_EQ(inkLeftAt(firstLeft(firstBar(), quarter), quarter),
+              px(720 + kFirstBarReserve - music::kBarLineBeforeStaffEnd) + 2 + 10);
     // The second part of a tie, at the start of the next bar, stands where the bar opens.
     EXPECT_EQ(firstLeft(later(), note(0, 1024, 3)), firstLeft(later(), quarter));
     // An accidental on the first note stays clear of the bar line before it.
     SpacedNote sharp = quarter;
     sharp.accidental = 1;
-    EXPECT_GE(inkLeftAt(firstLeft(later(), sharp), sharp) - (px(4520 - 75) + 2) - 1, kClearGap);
+    EXPECT_GE(inkLeftAt(firstLeft(later(), sharp), sharp) - (px(4520 - music::kBarLineBeforeStaffEnd) + 2) - 1, kClearGap);
 }
 
 // Sixteenths filling a bar, as a student taps them: heads a clear gap apart and clear of the
@@ -135,21 +138,48 @@ TEST(NoteSpacing, RoomForWhatStandsBesideTheHeads) {
     EXPECT_GE(closingStroke(bar) - inkRightAt(flats.back(), flat, false) - 1, kClearGap);
 }
 
+// Leger lines: a sharp on one stands further left, clear of its ends, and an accidental after
+// a note with one stands clear of its end, where a plain head after it may meet it.
+TEST(NoteSpacing, AccidentalsStandClearOfLegerLines) {
+    const NoteFace face;
+    SpacedNote sharp = note(0, 512, 4);
+    sharp.accidental = 1;
+    SpacedNote onLeger = sharp;
+    onLeger.legerLines = 1;
+    EXPECT_LT(noteInk(face, onLeger, false).left, noteInk(face, sharp, false).left);
+    EXPECT_EQ(noteInk(face, sharp, false).legerRight, -1);
+
+    SpacedNote c4 = note(0, 512, 4);
+    c4.legerLines = 1;
+    const NoteInk c4Ink = noteInk(face, c4, false);
+    ASSERT_GT(c4Ink.legerRight, c4Ink.right);
+    const double c4Left = firstLeft(later(), c4);
+    const auto after = [&](SpacedNote n) {
+        n.onset = 512;
+        return spacedPlace(later(), std::make_pair(c4Left, c4), n).left;
+    };
+    SpacedNote dSharp = sharp, d = note(0, 512, 4);
+    EXPECT_GE(inkLeftAt(after(dSharp), dSharp) - (px(c4Left) + c4Ink.legerRight) - 1, kClearGap);
+    EXPECT_LT(after(d), after(dSharp));
+}
+
 // The room the spacing gives a note is the ink the note control draws, whatever is beside
 // its head: every inked column of a rendered note lies inside it, and it is no wider than
 // the glyphs' boxes make it.
 TEST(NoteSpacing, ARoomIsTheInkTheNoteControlDraws) {
     const NoteFace face;
     ASSERT_TRUE(music::ensureMusicFont());
-    struct Case { int value; bool rest; int accidental; bool dots; bool flag; } cases[] = {
+    struct Case { int value; bool rest; int accidental; bool dots; bool flag; int legers = 0; } cases[] = {
         {2, false, 0, false, false}, {4, false, 0, false, true}, {3, false, 0, true, true}, {2, false, 1, false, false},
         {2, false, 2, false, false}, {0, false, 0, true, false}, {1, true, 0, false, false}, {3, true, 0, true, false},
+        {2, false, 1, false, false, 1}, {4, false, 2, false, true, 2},
     };
     for (const Case& c : cases) {
         SpacedNote n = note(0, 2048, c.value);
         n.rest = c.rest;
         n.accidental = c.accidental;
         n.dots = c.dots;
+        n.legerLines = c.legers;
         const NoteInk ink = noteInk(face, n, c.flag);
         for (int stem : {-1, 0}) {
             music::Note drawn;
@@ -164,13 +194,22 @@ TEST(NoteSpacing, ARoomIsTheInkTheNoteControlDraws) {
             drawn.setDotsNumberOf(c.dots);
             drawn.setHideFlags(!c.flag);
             drawn.setStemDirection(stem);
-            const QImage img = drawn.grab().toImage();
+            drawn.setLegerLines(c.legers);
+            QImage img = drawn.grab().toImage();
+            // The leger lines, which the room leaves out, painted over.
+            if (c.legers) {
+                QPainter erase(&img);
+                erase.setPen(Qt::white);
+                for (const music::NoteDrawOp& op : drawn.drawOps(drawn.rect()))
+                    if (op.kind == music::NoteDrawOp::Line && op.y == op.y2) erase.drawLine(op.x, op.y, op.x2 - 1, op.y);
+            }
             int first = INT_MAX, last = INT_MIN;
             for (int x = 0; x < img.width(); ++x)
                 for (int y = 0; y < img.height(); ++y)
                     if (qGray(img.pixel(x, y)) < 160) first = qMin(first, x), last = qMax(last, x);
-            SCOPED_TRACE(QString("value %1 rest %2 accidental %3 dots %4 flag %5 stem %6")
-                             .arg(c.value).arg(c.rest).arg(c.accidental).arg(c.dots).arg(c.flag).arg(stem).toStdString());
+            SCOPED_TRACE(QString("value %1 rest %2 accidental %3 dots %4 flag %5 stem %6 leger lines %7")
+                             .arg(c.value).arg(c.rest).arg(c.accidental).arg(c.dots).arg(c.flag).arg(stem)
+                             .arg(c.legers).toStdString());
             ASSERT_LE(first, last);
             EXPECT_GE(first, ink.left);
             EXPECT_LE(last, ink.right);

@@ -10,6 +10,7 @@
 #include "student/lessons/musicmath.h"
 
 #include "common/random.h"
+#include "music/barline/barline.h"
 #include "music/framework/dispatch.h"
 #include "platform/dialogs.h"
 
@@ -271,7 +272,8 @@ void layBarStaves(LessonContext& ctx, int barCount, const WrittenMetre& metre, i
     for (int i = 1; i <= barCount - 1; ++i) {
         bars.load(i);
         const int staff = i + 1;
-        bars.Move(i, staves.Left(staff) + staves.Width(staff) - 75, bars.Top(0) + ((i - 1) / 13) * 2020.0);
+        bars.Move(i, staves.Left(staff) + staves.Width(staff) - music::kBarLineBeforeStaffEnd,
+                  bars.Top(0) + ((i - 1) / 13) * 2020.0);
         QWidget* bar = bars[i];
         if (doubleAt > 0 && i >= doubleAt && (i - doubleAt) % 5 == 0) {
             put(bar, "BarLineType", 1);

@@ -5,6 +5,7 @@
 // click the real widgets.
 #include "shelltestsupport.h"
 
+#include "music/barline/barline.h"
 #include "music/framework/dispatch.h"
 #include "student/lessons/lessoncontext.h"
 #include "student/palettes/paletteregistry.h"
@@ -81,7 +82,7 @@ protected:
         ctx().LoadedFlags.set(3, 1, true);
         for (int i = 1; i <= 2; ++i) {
             ASSERT_TRUE(arr.Bar.load(i));
-            arr.Bar.Move(i, arr.StaffLines.Left(i + 1) + arr.StaffLines.Width(i + 1) - 75, 930);
+            arr.Bar.Move(i, arr.StaffLines.Left(i + 1) + arr.StaffLines.Width(i + 1) - music::kBarLineBeforeStaffEnd, 930);
             if (i == 2) {
                 put(arr.Bar[i], "BarLineType", 2);
                 arr.Bar.setWidth(i, 150);

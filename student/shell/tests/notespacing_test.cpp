@@ -2,10 +2,12 @@
 // student plays into lessons 2 and 4 (each heard melody and rhythm played back in time),
 // over many generated sets at every level. On each bar staff every note and rest stands
 // clear of the next one (its head, stem, flags and dots end before the next one's
-// accidental, head or stem begins), and all of them stand between the bar's opening (the
-// time signature or the bar line before) and its closing bar line.
+// accidental, head or stem begins), no leger line runs into an accidental (its own note's or
+// a neighbour's), and all of them stand between the bar's opening (the time signature or the
+// bar line before) and its closing bar line.
 #include "playedlessonsfixture.h"
 
+#include "music/barline/barline.h"
 #include "music/note/note.h"
 #include "student/lessons/lesson7/rhythmplayexercise.h"
 #include "student/lessons/written/writtenexercises.h"
@@ -24,10 +26,12 @@ constexpr int kClear = 1;
 constexpr int kHeadGap = 3;
 
 // What a note or rest inks, box by box in window pixels: its glyphs (accidental, head or
-// rest, flags, dots) and its stem; leger lines, which may meet the next note's, are left out.
+// rest, flags, dots) and its stem; its leger lines apart, since they may meet the next note's.
 struct Ink {
     QVector<QRect> boxes;
+    QVector<QRect> legers;    // one row each, the columns painted
     QRect head, accidental;   // empty for a rest, or a note without an accidental
+    QRect accidentalInk;      // the accidental's ink, its own rows only
     int left() const { int l = INT_MAX; for (const QRect& b : boxes) l = qMin(l, b.left()); return l; }
     int right() const { int r = INT_MIN; for (const QRect& b : boxes) r = qMax(r, b.right()); return r; }
     // Some box of `other` touches or overlaps one of these.
@@ -48,9 +52,15 @@ Ink inkOf(const music::Note& n) {
             if (box.isEmpty()) continue;
             ink.boxes << box;
             if (!n.Rest() && op.text == n.headText()) ink.head = box;
-            if (op.text == n.accidentalText()) ink.accidental = box;
+            if (op.text == n.accidentalText()) {
+                ink.accidental = box;
+                ink.accidentalInk = fm.tightBoundingRect(op.text).translated(op.x, op.y + fm.ascent());
+            }
         } else if (op.x == op.x2) {
             ink.boxes << QRect(QPoint(op.x, qMin(op.y, op.y2)), QPoint(op.x, qMax(op.y, op.y2)));
+        } else if (op.y == op.y2 && !n.Rest()) {
+            // A line's end point is not painted.
+            ink.legers << QRect(QPoint(qMin(op.x, op.x2), op.y), QPoint(qMax(op.x, op.x2) - 1, op.y));
         }
     }
     return ink;
@@ -79,6 +89,7 @@ protected:
             int before = opening;
             QString previous = "the bar's opening";
             Ink previousInk;
+            std::vector<std::pair<QString, Ink>> onStaff;
             for (const auto& item : items) {
                 auto* note = qobject_cast<music::Note*>(arr.NoteSymbol[item.second]);
                 if (!note) continue;
@@ -91,6 +102,7 @@ protected:
                                          .arg(note->Rest() ? " rest" : "")
                                          .arg(note->DotsNumberOf() ? " dotted" : "")
                                          .arg(note->AccidentalName() ? " with an accidental" : "");
+                onStaff.push_back({name, ink});
                 if (previousInk.boxes.isEmpty() ? ink.left() - before - 1 < kClear : previousInk.touches(ink))
                     out << QString("%1 inks %2..%3, %4 ends at %5").arg(name).arg(ink.left()).arg(ink.right()).arg(previous).arg(before);
                 if (!previousInk.head.isEmpty())
@@ -104,6 +116,18 @@ protected:
             }
             if (closing - before - 1 < kClear)
                 out << QString("%1 ends at %2, its bar line stands at %3").arg(previous).arg(before).arg(closing);
+            // A leger line stops short of every accidental, its own note's and its neighbours'.
+            for (const auto& [name, ink] : onStaff)
+                for (const QRect& leger : ink.legers)
+                    for (const auto& [other, otherInk] : onStaff)
+                        if (!otherInk.accidentalInk.isEmpty() &&
+                            otherInk.accidentalInk.adjusted(-kClear, -kClear, kClear, kClear).intersects(leger))
+                            out << QString("a leger line of %1 (columns %2..%3, row %4) runs into the accidental of %5 "
+                                           "(columns %6..%7, rows %8..%9)")
+                                       .arg(name).arg(leger.left()).arg(leger.right()).arg(leger.top())
+                                       .arg(other == name ? "the same note" : other)
+                                       .arg(otherInk.accidentalInk.left()).arg(otherInk.accidentalInk.right())
+                                       .arg(otherInk.accidentalInk.top()).arg(otherInk.accidentalInk.bottom());
         }
         // Every staff's lines run on to its end, however far its bar grew: no note stands past
         // them and no blank breaks a row of staves before a bar line.
@@ -216,7 +240,8 @@ TEST_F(NoteSpacing, SixteenthsTappedIntoSixEightStandClear) {
     for (int s = 2; s <= a().StaffLines.ubound(); ++s)
         EXPECT_EQ(a().StaffLines[s]->x(), a().StaffLines[s - 1]->geometry().right() + 1) << "staff " << s;
     for (int b = 1; b <= a().Bar.ubound(); ++b)
-        EXPECT_EQ(a().Bar.Left(b), a().StaffLines.Left(b + 1) + a().StaffLines.Width(b + 1) - 75) << "bar line " << b;
+        EXPECT_EQ(a().Bar.Left(b), a().StaffLines.Left(b + 1) + a().StaffLines.Width(b + 1) - music::kBarLineBeforeStaffEnd)
+            << "bar line " << b;
 }
 
 // Sixteenths played on the piano into lesson 2 at tempo 60, one every 250 ms, climbing and
@@ -234,6 +259,21 @@ TEST_F(NoteSpacing, SixteenthsWithAccidentalsPlayedIntoLesson2StandClear) {
     EXPECT_GE(accidentals, 8);
     EXPECT_GT(a().StaffLines.Width(2), firstBar) << "the first bar never had to grow";
     expectClear("sixteenths with accidentals");
+}
+
+// Sharps on leger lines played into lesson 2 (G major, three-four), a quarter each: C#4, A#5
+// above the staff and A#3 below it, C#3 under four leger lines, and D#4 right after C4's leger
+// line. Each sharp stands clear of its own leger lines and of the one before it.
+TEST_F(NoteSpacing, SharpsOnLegerLinesPlayedIntoLesson2StandClearOfThem) {
+    playSharpsOnLegerLines();
+    const auto ns = written();
+    ASSERT_EQ(ns.size(), 6u);
+    const int legers[] = {1, 1, 2, 4, 1, 0};
+    for (size_t k = 0; k < ns.size(); ++k) {
+        EXPECT_EQ(lessons::getInt(a().NoteSymbol[ns[k]], "AccidentalName"), k == 4 ? 0 : 1) << k;
+        EXPECT_EQ(lessons::getInt(a().NoteSymbol[ns[k]], "LegerLines"), legers[k]) << k;
+    }
+    expectClear("sharps on leger lines");
 }
 
 TEST_F(NoteSpacing, MelodiesPlayedInLesson2StandClear) {

@@ -3,7 +3,8 @@
 // tapped and marked, in test-output/piano_lesson2.png, drum_lesson7.png and drum_lesson4.png;
 // sixteenths tapped and shown in notespacing_lesson4.png and notespacing_lesson7.png;
 // six-eight bars filled with tapped sixteenths in notespacing_lesson4_sixeight.png; and
-// sixteenths with accidentals played into lesson 2 in notespacing_lesson2_accidentals.png.
+// sixteenths with accidentals played into lesson 2 in notespacing_lesson2_accidentals.png; sharps
+// on leger lines in leger_lines_lesson2.png and, four times as large, leger_lines_lesson2_x4.png.
 #include "playedlessonsfixture.h"
 
 #include "common/testing/screenshots.h"
@@ -32,6 +33,18 @@ protected:
         const QImage shot = frm->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
         EXPECT_GT(colourVariety(shot, 3), 2);
         EXPECT_TRUE(shot.save(testOutputPath(file)));
+    }
+    // The screen under `widgets` (shown, on the main window), `scale` times as large pixel for
+    // pixel.
+    void shootEnlarged(const std::vector<QWidget*>& widgets, int scale, const QString& file) {
+        QRect area;
+        for (QWidget* w : widgets) {
+            ASSERT_TRUE(w->isVisible());
+            area |= QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+        }
+        const QImage shot = frm->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+        EXPECT_GT(colourVariety(shot, 1), 2);
+        EXPECT_TRUE(shot.scaled(shot.size() * scale, Qt::IgnoreAspectRatio, Qt::FastTransformation).save(testOutputPath(file)));
     }
 };
 
@@ -166,6 +179,22 @@ TEST_F(PlayedScreenshot, SixteenthsWithAccidentalsPlayedIntoLesson2) {
     playHalfStepSixteenths(kb, 40);
     ASSERT_GE(written().size(), 20u);
     shoot(&kb, "notespacing_lesson2_accidentals.png");
+}
+
+// Sharps on leger lines played into lesson 2 in G major and three-four (C#4, A#5, A#3, C#3,
+// then C4 and D#4): each sharp clear of the leger lines beside it, in
+// test-output/leger_lines_lesson2.png and, the two bars four times as large,
+// leger_lines_lesson2_x4.png.
+TEST_F(PlayedScreenshot, SharpsOnLegerLines) {
+    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs a real X display (run under xvfb-run)";
+    playSharpsOnLegerLines();
+    const auto ns = written();
+    ASSERT_EQ(ns.size(), 6u);
+    played::FrmKeyboard& kb = piano();
+    shoot(&kb, "leger_lines_lesson2.png");
+    std::vector<QWidget*> shown = {a().StaffLines[2], a().StaffLines[3]};
+    for (int n : ns) shown.push_back(a().NoteSymbol[n]);
+    shootEnlarged(shown, 4, "leger_lines_lesson2_x4.png");
 }
 
 } // namespace

@@ -101,6 +101,25 @@ protected:
         }
         ticks.advance(2800);
     }
+    // Lesson 2 in G major and three-four (level 7: draws 1 of 2 and 3 of 5), and on the piano
+    // C#4, A#5, A#3, C#3, C4 and D#4 (key k sounds MIDI note 48 + k), quarters at tempo 60
+    // held 800 ms each but the last, which the metronome writes as long as it was held.
+    void playSharpsOnLegerLines() {
+        startLesson(2, 7, {0.9, 0.7});
+        ASSERT_EQ(lessons::getInt(a().ChordSymbol[1], "KeyScale"), 1);
+        ASSERT_EQ(lessons::getInt(a().tmMeter[1], "Pulses"), 2);
+        played::FrmKeyboard& kb = piano();
+        measureBeat(kb.metronome(), kb.logic().beat);
+        const qint64 t0 = clock.nowMs();
+        const int keys[] = {13, 34, 10, 1, 12, 15};
+        for (size_t k = 0; k < std::size(keys); ++k) {
+            ticks.advance(t0 + 1000 * qint64(k) - clock.nowMs());
+            kb.key_MouseDown(keys[k]);
+            ticks.advance(k + 1 < std::size(keys) ? 800 : 1000);
+            kb.key_MouseUp(keys[k]);
+        }
+        ticks.advance(2800);
+    }
     void keyEvent(QWidget* w, QEvent::Type type, int key, bool autoRepeat = false) {
         QKeyEvent e(type, key, Qt::NoModifier, QString(), autoRepeat);
         QApplication::sendEvent(w, &e);

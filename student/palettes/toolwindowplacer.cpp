@@ -1,4 +1,4 @@
-#include "windowplacement.h"
+#include "toolwindowplacer.h"
 
 #include "music/barline/barline.h"
 #include "common/windowplacement.h"
@@ -15,10 +15,6 @@
 
 namespace palettes {
 namespace {
-
-// A tool window's title bar and borders on the desktops the program meets; a main window with a
-// larger frame says the desktop's is larger.
-constexpr QMargins kDecorations(4, 28, 4, 4);
 
 // A title bar's buttons (the window's icon among them; each with its padding) and the room at
 // the ends of the title.
@@ -167,14 +163,16 @@ PlacementArea placementAround(const QWidget* mainWindow, const std::vector<const
                               const QWidget* lesson, const QWidget* foot) {
     PlacementArea area;
     if (const QScreen* screen = screenOf(mainWindow)) area.available = screen->availableGeometry();
-    area.decorations = kDecorations;
+    area.decorations = common::kUsualFrame;
     if (!mainWindow) return area;
     area.mainWindow = common::frameGeometry(*mainWindow);
     const QRect client = mainWindow->geometry();
     const QMargins own = common::frameMargins(*mainWindow);
-    area.decorations = QMargins(std::max(own.left(), kDecorations.left()), std::max(own.top(), kDecorations.top()),
-                                std::max(own.right(), kDecorations.right()),
-                                std::max(own.bottom(), kDecorations.bottom()));
+    // A tool window is framed as usual, or larger where the main window's frame says the
+    // desktop's frames are larger.
+    const QMargins& usual = common::kUsualFrame;
+    area.decorations = QMargins(std::max(own.left(), usual.left()), std::max(own.top(), usual.top()),
+                                std::max(own.right(), usual.right()), std::max(own.bottom(), usual.bottom()));
 
     // What is in sight of a widget: the part inside the main window's client area.
     auto keep = [&](const QWidget* w, std::vector<QRect>& into) {

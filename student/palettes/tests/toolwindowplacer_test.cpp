@@ -1,7 +1,7 @@
 // Where a tool window goes, as plain geometry: a 1000x800 screen, the main window at its top
 // left with its menus and a staff to keep clear (busy down to y 179) and its status bar (its
 // last 20 pixels), and windows already open.
-#include "student/palettes/windowplacement.h"
+#include "student/palettes/toolwindowplacer.h"
 
 #include <gtest/gtest.h>
 
