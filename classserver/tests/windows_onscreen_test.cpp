@@ -193,7 +193,7 @@ TEST_F(HallbrinOnScreen, EveryWindowStandsInsideTheScreenCentredOnTheMainWindow)
         expectPlaced(*box, "a message box");
         box->accept();
     });
-    platform::QtDialogs().messageBox(QString("no answer from MUSIC-LAB-10, MUSIC-LAB-11\n").repeated(30),
+    platform::QtDialogs().messageBox(QString("no profile from MUSIC-LAB-10, MUSIC-LAB-11\n").repeated(30),
                                      platform::OkOnly | platform::Information, "Refresh", w.get());
     EXPECT_TRUE(boxSeen) << "the message box never showed";
 }
