@@ -767,6 +767,10 @@ void frmHallbrin::mnuViewReport_Click() {
     if (rptStudentScores) delete rptStudentScores.data();
     rptStudentScores = new common::ReportPreview(classReportDocument(report, today()), QStringLiteral("Student Scores"), this);
     rptStudentScores->setObjectName(QStringLiteral("rptStudentScores"));
+    // The next report's Export PDF... proposes the folder of this one's.
+    if (!exportFolder_.isEmpty()) rptStudentScores->setExportFolder(exportFolder_);
+    connect(rptStudentScores, &common::ReportPreview::pdfExported, this,
+            [this](const QString& path) { exportFolder_ = QFileInfo(path).absolutePath(); });
     rptStudentScores->setAttribute(Qt::WA_DeleteOnClose);
     rptStudentScores->show();
 }

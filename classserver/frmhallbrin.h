@@ -183,6 +183,7 @@ private:
     bool clearChangedAfterPoll_ = false;
     PollOccasion occasion_;     // what the poll under way, or the last one, was run for
     QStringList pollNames_;     // the programs of the last poll, by name (knownByName)
+    QString exportFolder_;      // where the last report was exported as PDF (empty: none yet)
     bool rebuilding_ = false;
     bool shutdownStarted_ = false;
     bool mayClose_ = false;
