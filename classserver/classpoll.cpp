@@ -203,15 +203,18 @@ void ClassPoll::account(const ImportJob& job) {
 
 void ClassPoll::collectMissing() {
     report_.missing.clear();
+    report_.programs.clear();
     for (const Program& p : programs_) {
-        if (!p.missing) continue;
+        // One that went before its first question was never asked.
+        if (p.state == State::Skipped && !p.missing) continue;
+        const bool gone = p.missing && (*p.missing == PollReport::Why::Left || *p.missing == PollReport::Why::Dropped);
         // The name given in this poll, else what the connection is known by now (a host name
         // may have been found meanwhile), else what it was known by when the poll began.
         QString name = p.computer.trimmed();
-        if (name.isEmpty() && *p.missing != PollReport::Why::Left && *p.missing != PollReport::Why::Dropped)
-            name = server_.peerLabel(p.slot);
+        if (name.isEmpty() && !gone) name = server_.peerLabel(p.slot);
         if (name.isEmpty()) name = p.label;
-        report_.missing.push_back({name, *p.missing});
+        report_.programs.push_back({name, !p.computer.trimmed().isEmpty(), !gone});
+        if (p.missing) report_.missing.push_back({name, *p.missing});
     }
 }
 

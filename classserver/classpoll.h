@@ -68,6 +68,15 @@ struct PollReport {
         Why why = Why::NoAnswer;
     };
     QVector<Missing> missing;
+    // Every program asked, in slot order: the name it is known by (as in missing), whether it
+    // named its computer in this poll, and whether it was still connected at the end (it had
+    // not left nor been cut off). The next poll tells by these which programs have gone since.
+    struct Asked {
+        QString name;
+        bool named = false;
+        bool stayed = true;
+    };
+    QVector<Asked> programs;
 
     struct Note {
         QString computer;

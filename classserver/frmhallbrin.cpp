@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTextDocument>
@@ -22,6 +23,7 @@
 #include "common/helpwindow.h"
 #include "common/report/reportpreview.h"
 #include "common/storedtext/storedtext.h"
+#include "common/windowplacement.h"
 #include "frmclass.h"
 #include "frmconfig.h"
 #include "frmconnections.h"
@@ -41,6 +43,9 @@ const QString kDatabaseFilter = QStringLiteral("(*.mdb)|*.mdb");
 // Open notices point to, by this name.
 const QString kKeptWorkType = QStringLiteral("Kept work (*.mdb.bak)");
 const QString kOpenFilter = kDatabaseFilter + "|" + kKeptWorkType + QStringLiteral("|*.mdb.bak");
+
+// A file of the type Open lists as kept work.
+bool isKeptWorkName(const QString& path) { return path.endsWith(QStringLiteral(".mdb.bak"), Qt::CaseInsensitive); }
 
 common::AboutText hallbrinAbout() {
     const QString CRLF = common::CRLF;
@@ -136,6 +141,25 @@ frmHallbrin::frmHallbrin(const Options& options, QWidget* parent)
     stopPoll_->setEnabled(false);
     connect(stopPoll_, &QShortcut::activated, this, &frmHallbrin::stopPolling);
     resize(900, 600);
+}
+
+// Nothing keeps the window's place between starts, and a window manager puts a second one where
+// the first leaves room, which on a school screen may be below its edge: it opens inside the
+// screen's available area (frame and status bar included), centred, on every start; where a
+// caller placed it before, it keeps that place as far as the area allows.
+void frmHallbrin::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (event->spontaneous() || shownBefore_) return;
+    shownBefore_ = true;
+    const bool centre = !testAttribute(Qt::WA_Moved);
+    common::placeOnScreen(*this, nullptr);
+    common::whenFirstOnScreen(*this, [this, centre] {
+        if (!isVisible() || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) return;
+        // Centred again for the frame the desktop gave it, which the first placement could only
+        // guess.
+        if (centre) setAttribute(Qt::WA_Moved, false);
+        common::placeOnScreen(*this, nullptr);
+    });
 }
 
 frmHallbrin::~frmHallbrin() {
@@ -263,6 +287,7 @@ QString frmHallbrin::serverConfigPath() const { return dataFolder_ + "/" + kServ
 QString frmHallbrin::reportConfigPath() const { return dataFolder_ + "/" + kReportConfigFile; }
 QString frmHallbrin::helpPage() const { return shareFolder_ + QStringLiteral("/help/hallbrin.html"); }
 bool frmHallbrin::isWorkingCopy() const { return DatabasePath == workingCopyPath(); }
+bool frmHallbrin::isKeptWork() const { return isKeptWorkName(DatabasePath); }
 
 quint16 frmHallbrin::listeningPort() const { return server_->isListening() ? server_->port() : 0; }
 
@@ -386,6 +411,7 @@ void frmHallbrin::moveStudent(QTreeWidgetItem* dragged, QTreeWidgetItem* target)
 
     const int classId = nodeClassId(target);
     if (nodeClassId(dragged) != classId) {
+        if (!saveKeptWorkFirst(QStringLiteral("Move"))) return finish();
         QString why;
         if (!setStudentClass(DatabasePath, nodeStudentId(dragged), classId, &why)) {
             showMessage(QStringLiteral("%1 could not be moved: %2").arg(dragged->text(0), why),
@@ -425,8 +451,16 @@ void frmHallbrin::mnuRefresh_Click() {
         stopPolling();
         return;
     }
+    if (!saveKeptWorkFirst(QStringLiteral("Refresh"))) return;
+    startPoll(PollOccasion::Command::Refresh);
+}
+
+void frmHallbrin::startPoll(PollOccasion::Command command) {
+    occasion_.command = command;
+    occasion_.file = DatabasePath;
+    occasion_.before = pollNames_;
     setPolling(true);
-    lblRefresh->setPlainStatus(QStringLiteral("Refreshing..."));
+    lblRefresh->setPlainStatus(pollProgressText(occasion_, 0, 0));
     poll_->start(DatabasePath);
 }
 
@@ -435,9 +469,7 @@ void frmHallbrin::mnuRefresh_Click() {
 void frmHallbrin::stopPolling() { poll_->stop(StopReason::Escape); }
 
 void frmHallbrin::pollProgress(int answered, int asked) {
-    if (polling_ && asked > 0)
-        lblRefresh->setPlainStatus(
-            QStringLiteral("Refreshing: %1 of %2 answered").arg(QLocale().toString(answered), QLocale().toString(asked)));
+    if (polling_ && asked > 0) lblRefresh->setPlainStatus(pollProgressText(occasion_, answered, asked));
 }
 
 void frmHallbrin::pollDone(const PollReport& report) {
@@ -447,7 +479,8 @@ void frmHallbrin::pollDone(const PollReport& report) {
     clearChangedAfterPoll_ = false;
     setPolling(false);
 
-    lblRefresh->setStatus(describePoll(report));
+    lblRefresh->setStatus(describePoll(report, occasion_));
+    pollNames_ = knownByName(report, occasion_.before);
     if (!report.failures.isEmpty()) {
         QString text = QStringLiteral("The results of these student programs could not be imported:");
         for (const PollReport::Note& n : report.failures)
@@ -513,7 +546,7 @@ void frmHallbrin::mnuFileNew_Click() {
     DatabasePath = workingCopyPath();
     setRootText(DatabasePath);
     clearChangedAfterPoll_ = true;
-    mnuRefresh_Click();
+    startPoll(PollOccasion::Command::New);
 }
 
 void frmHallbrin::mnuFileOpen_Click() {
@@ -550,12 +583,35 @@ void frmHallbrin::mnuFileOpen_Click() {
     }
     DatabasePath = path;
     setRootText(DatabasePath);
+    if (isKeptWork()) {
+        // Kept work opens as it was kept, for the teacher to look at: no poll runs into it.
+        DataChanged = false;
+        UpdateTreeView();
+        UpdateListView();
+        lblRefresh->setStatus(keptWorkOpened(path));
+        showMessage(QStringLiteral("%1 is kept work. It opens as it was kept and stays so until you save it under a "
+                                   "name of its own with File > Save As...: no student program was asked, and "
+                                   "Refresh!, moving a student or editing a class ask to save it first.")
+                        .arg(QFileInfo(path).fileName()),
+                    QStringLiteral("Open"));
+        return;
+    }
     clearChangedAfterPoll_ = true;
-    mnuRefresh_Click();
+    startPoll(PollOccasion::Command::Open);
 }
 
 void frmHallbrin::mnuFileSave_Click() {
-    if (isWorkingCopy()) mnuFileSaveAs_Click();
+    if (isWorkingCopy() || isKeptWork()) mnuFileSaveAs_Click();
+}
+
+bool frmHallbrin::saveKeptWorkFirst(const QString& title) {
+    if (!isKeptWork()) return true;
+    const int answer = platform::Dialogs::instance().messageBox(
+        QStringLiteral("%1 is kept work, which stays as it was kept.\nDo you want to save it under a name of its own "
+                       "(Save As) and go on there?")
+            .arg(rootText()),
+        platform::YesNo | platform::Question, title, this);
+    return answer == platform::AnsYes && mnuFileSaveAs_Click();
 }
 
 bool frmHallbrin::mnuFileSaveAs_Click() {
@@ -565,6 +621,12 @@ bool frmHallbrin::mnuFileSaveAs_Click() {
     if (sameFile(target, workingCopyPath())) {
         showMessage(QStringLiteral("%1 is the class server's working copy, which the next start replaces. Choose "
                                    "another name.")
+                        .arg(QFileInfo(target).fileName()),
+                    QStringLiteral("Save As"));
+        return false;
+    }
+    if (isKeptWorkName(target)) {
+        showMessage(QStringLiteral("%1 is a name of kept work, which is never replaced. Choose a name of its own.")
                         .arg(QFileInfo(target).fileName()),
                     QStringLiteral("Save As"));
         return false;
@@ -655,6 +717,7 @@ void frmHallbrin::mnuEditEdit_Click() {
     } else {
         return;
     }
+    if (!saveKeptWorkFirst(QStringLiteral("Edit"))) return;
     FrmClass dialog(DatabasePath, classId, product, this);
     if (platform::Dialogs::instance().runModal(dialog) != QDialog::Accepted) return;
     DataChanged = true;
@@ -704,6 +767,10 @@ void frmHallbrin::mnuViewReport_Click() {
     if (rptStudentScores) delete rptStudentScores.data();
     rptStudentScores = new common::ReportPreview(classReportDocument(report, today()), QStringLiteral("Student Scores"), this);
     rptStudentScores->setObjectName(QStringLiteral("rptStudentScores"));
+    // The next report's Export PDF... proposes the folder of this one's.
+    if (!exportFolder_.isEmpty()) rptStudentScores->setExportFolder(exportFolder_);
+    connect(rptStudentScores, &common::ReportPreview::pdfExported, this,
+            [this](const QString& path) { exportFolder_ = QFileInfo(path).absolutePath(); });
     rptStudentScores->setAttribute(Qt::WA_DeleteOnClose);
     rptStudentScores->show();
 }

@@ -53,6 +53,9 @@ public:
     QString reportConfigPath() const;
     QString helpPage() const;
     bool isWorkingCopy() const;
+    // Whether the document is kept work (a "*.mdb.bak" file): it opens without a poll and stays
+    // as it was kept until it is saved under a name of its own.
+    bool isKeptWork() const;
     bool isPolling() const { return polling_; }
     // The port listened on (0 when not listening).
     quint16 listeningPort() const;
@@ -142,6 +145,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -150,6 +154,10 @@ private:
     void applyReportRule();
     void tvwLesson_NodeClick();
     void setPolling(bool polling);
+    void startPoll(PollOccasion::Command command);
+    // Kept work stays as it was kept: a command that would change it offers to save it under a
+    // name of its own first. False when the command must stop (No, or the Save As did not happen).
+    bool saveKeptWorkFirst(const QString& title);
     void stopPolling();
     void pollProgress(int answered, int asked);
     void pollDone(const PollReport& report);
@@ -173,9 +181,13 @@ private:
     bool polling_ = false;
     QShortcut* stopPoll_ = nullptr;   // Esc, while a poll runs
     bool clearChangedAfterPoll_ = false;
+    PollOccasion occasion_;     // what the poll under way, or the last one, was run for
+    QStringList pollNames_;     // the programs of the last poll, by name (knownByName)
+    QString exportFolder_;      // where the last report was exported as PDF (empty: none yet)
     bool rebuilding_ = false;
     bool shutdownStarted_ = false;
     bool mayClose_ = false;
+    bool shownBefore_ = false;
     // A close or Exit that stopped a poll goes on once what came is imported.
     enum class AfterPoll { Nothing, Close, Exit } afterPoll_ = AfterPoll::Nothing;
     QSet<QString> collapsed_;   // keys of the nodes the instructor closed

@@ -1,5 +1,6 @@
 #include "pollstatus.h"
 
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QLocale>
 
@@ -22,24 +23,13 @@ QString whyText(PollReport::Why why) {
     return QString();
 }
 
-} // namespace
+QString nameOf(const QString& name) { return name.isEmpty() ? QStringLiteral("a program that has left") : name; }
 
-PollStatus describePoll(const PollReport& report) {
-    PollStatus s;
-    QString opening = QStringLiteral("Refresh: ");
-    if (report.stoppedBy == StopReason::Close) opening = QStringLiteral("Refresh stopped on closing: ");
-    else if (report.cancelled) opening = QStringLiteral("Refresh stopped: ");
-    s.head = opening + QStringLiteral("%1 of %2 answered; %3 imported")
-                           .arg(QLocale().toString(report.answered), counted(report.asked, "program", "programs"),
-                                counted(report.players, "player", "players"));
-    if (report.playersSkipped > 0)
-        s.head += QStringLiteral("; ") + counted(report.playersSkipped, "player", "players") + QStringLiteral(" skipped");
-
-    // Several programs of one computer are named once.
+// Several programs of one computer are named once: "PC-2 (2)".
+QStringList perComputer(const QStringList& programs) {
     QStringList names;
     QVector<int> counts;
-    for (const PollReport::Missing& m : report.missing) {
-        const QString name = m.name.isEmpty() ? QStringLiteral("a program that has left") : m.name;
+    for (const QString& name : programs) {
         const qsizetype at = names.indexOf(name);
         if (at >= 0) {
             ++counts[at];
@@ -49,7 +39,59 @@ PollStatus describePoll(const PollReport& report) {
         }
     }
     for (qsizetype i = 0; i < names.size(); ++i)
-        s.names << (counts[i] > 1 ? QStringLiteral("%1 (%2)").arg(names[i]).arg(counts[i]) : names[i]);
+        if (counts[i] > 1) names[i] = QStringLiteral("%1 (%2)").arg(names[i]).arg(counts[i]);
+    return names;
+}
+
+// What the poll's document command did, before what the poll brought: empty for a Refresh.
+QString documentDone(const PollOccasion& occasion) {
+    switch (occasion.command) {
+    case PollOccasion::Command::Refresh: return QString();
+    case PollOccasion::Command::Open: return QStringLiteral("Opened ") + QFileInfo(occasion.file).fileName();
+    case PollOccasion::Command::New: return QStringLiteral("New class database");
+    }
+    return QString();
+}
+
+} // namespace
+
+PollStatus describePoll(const PollReport& report, const PollOccasion& occasion) {
+    PollStatus s;
+    const QString document = documentDone(occasion);
+    if (report.asked == 0) {
+        // Nobody to ask: nothing failed.
+        s.head = (document.isEmpty() ? QStringLiteral("Refresh:") : document + QLatin1Char(';')) +
+                 QStringLiteral(" no student program is connected");
+    } else {
+        QString opening;
+        if (document.isEmpty()) {
+            opening = QStringLiteral("Refresh");
+            if (report.stoppedBy == StopReason::Close) opening += QStringLiteral(" stopped on closing");
+            else if (report.cancelled) opening += QStringLiteral(" stopped");
+        } else {
+            opening = document + QStringLiteral("; ");
+            if (report.stoppedBy == StopReason::Close) opening += QStringLiteral("asking the student programs stopped on closing");
+            else if (report.cancelled) opening += QStringLiteral("asking the student programs stopped");
+            else opening += QStringLiteral("asked the student programs");
+        }
+        s.head = opening + QStringLiteral(": %1 of %2 answered; %3 imported")
+                               .arg(QLocale().toString(report.answered), counted(report.asked, "program", "programs"),
+                                    counted(report.players, "player", "players"));
+    }
+    if (report.playersSkipped > 0)
+        s.head += QStringLiteral("; ") + counted(report.playersSkipped, "player", "players") + QStringLiteral(" skipped");
+
+    QStringList missing;
+    for (const PollReport::Missing& m : report.missing) missing << nameOf(m.name);
+    s.names = perComputer(missing);
+
+    // Gone since the poll before: of its programs, those this one did not find.
+    QStringList present;
+    for (const PollReport::Asked& a : report.programs) present << a.name;
+    QStringList left;
+    for (const QString& name : occasion.before)
+        if (!present.removeOne(name)) left << name;
+    s.left = perComputer(left);
 
     s.tail = QStringLiteral(".");
     for (const PollReport::Note& n : report.overLimit)
@@ -59,37 +101,75 @@ PollStatus describePoll(const PollReport& report) {
         s.tail += QStringLiteral(" Nothing of %1 was imported.")
                       .arg(n.computer.isEmpty() ? QStringLiteral("one program") : n.computer);
 
+    QStringList lines;
     if (!report.missing.isEmpty()) {
-        QStringList lines{QStringLiteral("No profile came from:")};
+        lines << QStringLiteral("No profile came from:");
         for (const PollReport::Missing& m : report.missing)
-            lines << QStringLiteral("%1: %2").arg(m.name.isEmpty() ? QStringLiteral("a program that has left") : m.name,
-                                                   whyText(m.why));
-        s.tooltip = lines.join(QLatin1Char('\n'));
+            lines << QStringLiteral("%1: %2").arg(nameOf(m.name), whyText(m.why));
     }
+    if (!s.left.isEmpty()) {
+        lines << QStringLiteral("Left since the last Refresh, no longer connected:");
+        lines += s.left;
+    }
+    s.tooltip = lines.join(QLatin1Char('\n'));
+    return s;
+}
+
+QStringList knownByName(const PollReport& report, const QStringList& before) {
+    QStringList earlier = before, known;
+    for (const PollReport::Asked& a : report.programs) {
+        const bool namedEarlier = earlier.removeOne(a.name);
+        if (a.stayed && (a.named || namedEarlier)) known << a.name;
+    }
+    return known;
+}
+
+QString pollProgressText(const PollOccasion& occasion, int answered, int asked) {
+    const QString document = documentDone(occasion);
+    const QString asking =
+        document.isEmpty() ? QStringLiteral("Refreshing") : document + QStringLiteral("; asking the student programs");
+    if (asked <= 0) return asking + QStringLiteral("...");
+    return asking + QStringLiteral(": %1 of %2 answered").arg(QLocale().toString(answered), QLocale().toString(asked));
+}
+
+PollStatus keptWorkOpened(const QString& file) {
+    PollStatus s;
+    s.head = QStringLiteral("Opened %1 as it was kept; no student program was asked").arg(QFileInfo(file).fileName());
+    s.tail = QStringLiteral(".");
+    s.tooltip = QStringLiteral("Kept work stays as it was kept until it is saved under a name of its own with File > "
+                               "Save As...; Refresh! and every change ask for that first.");
     return s;
 }
 
 QString pollStatusText(const PollStatus& status, const std::function<bool(const QString&)>& fits) {
-    const qsizetype n = status.names.size();
-    auto form = [&](qsizetype shown) {
-        if (n == 0) return status.head + status.tail;
-        QString names;
-        if (shown == n) {
-            names = status.names.join(QStringLiteral(", "));
-        } else if (shown > 0) {
-            names = QStringList(status.names.mid(0, shown)).join(QStringLiteral(", ")) +
-                    QStringLiteral(" and %1 more").arg(QLocale().toString(n - shown));
-        } else {
-            names = counted(int(n), "computer", "computers");
-        }
-        return status.head + QStringLiteral("; no answer from ") + names + status.tail;
+    // The first `shown` names of a list, and how many more; none shown: only how many.
+    auto listed = [](const QStringList& names, qsizetype shown) {
+        const qsizetype n = names.size();
+        if (shown == n) return names.join(QStringLiteral(", "));
+        if (shown > 0)
+            return QStringList(names.mid(0, shown)).join(QStringLiteral(", ")) +
+                   QStringLiteral(" and %1 more").arg(QLocale().toString(n - shown));
+        return counted(int(n), "computer", "computers");
     };
-    if (!fits) return form(n);
-    for (qsizetype shown = n; shown > 0; --shown) {
-        const QString text = form(shown);
+    auto form = [&](qsizetype missing, qsizetype left) {
+        QString text = status.head;
+        if (!status.names.isEmpty()) text += QStringLiteral("; no profile from ") + listed(status.names, missing);
+        if (!status.left.isEmpty()) text += QStringLiteral("; ") + listed(status.left, left) + QStringLiteral(" left since the last Refresh");
+        return text + status.tail;
+    };
+    const qsizetype n = status.names.size(), m = status.left.size();
+    if (!fits) return form(n, m);
+    // Fewer and fewer names: of the programs that gave nothing down to one, then of those gone
+    // down to one, then none of either.
+    QVector<std::pair<qsizetype, qsizetype>> forms;
+    for (qsizetype a = n; a >= std::min<qsizetype>(n, 1); --a) forms.push_back({a, m});
+    for (qsizetype b = m - 1; b >= 1; --b) forms.push_back({std::min<qsizetype>(n, 1), b});
+    forms.push_back({0, std::min<qsizetype>(m, 1)});
+    for (const auto& [a, b] : forms) {
+        const QString text = form(a, b);
         if (fits(text)) return text;
     }
-    return form(0);
+    return form(0, 0);
 }
 
 PollStatusLabel::PollStatusLabel(QWidget* parent) : QLabel(parent) {

@@ -1,7 +1,9 @@
 #pragma once
 // What the status bar says of the last Refresh: it stays until the next one (menus' status
 // tips do not wipe it), fits the bar by naming the first programs that gave no profile and
-// counting the rest ("and 9 more"), and lists every one of them, with why, in its tooltip.
+// counting the rest ("and 9 more"), and lists every one of them, with why, in its tooltip. It
+// names too the programs that were there at the poll before and have gone since, which no
+// count shows.
 #include <QLabel>
 #include <QStringList>
 #include <functional>
@@ -10,14 +12,34 @@
 
 namespace classserver {
 
+// What a poll was run for: the teacher's Refresh!, or the asking that File > Open and File >
+// New do into the class database they have just put in place. A poll is described as what it
+// was: an Open with no student program connected is no failed Refresh.
+struct PollOccasion {
+    enum class Command { Refresh, Open, New };
+    Command command = Command::Refresh;
+    QString file;          // the file Open opened (its name is shown)
+    // The programs of the poll before, by name (knownByName): those not asked in this one have
+    // left since.
+    QStringList before;
+};
+
 struct PollStatus {
     QString head;        // "Refresh: 18 of 30 programs answered; 180 players imported"
     QStringList names;   // the programs that gave no profile, one entry per computer ("PC-2 (2)")
+    QStringList left;    // the programs gone since the poll before, one entry per computer
     QString tail;        // "." and what else there is to say
-    QString tooltip;     // every program that gave no profile, and why
+    QString tooltip;     // every program that gave no profile, and why, and every one gone
 };
 
-PollStatus describePoll(const PollReport& report);
+PollStatus describePoll(const PollReport& report, const PollOccasion& occasion = {});
+// The programs of a poll a later one tells the departure of: those still connected at its end
+// that are known by a computer name they gave, in it or (named in `before`) in a poll before.
+QStringList knownByName(const PollReport& report, const QStringList& before);
+// What the status bar says while a poll runs: "Refreshing: 12 of 30 answered".
+QString pollProgressText(const PollOccasion& occasion, int answered, int asked);
+// What it says once a kept file has been opened, which no poll is run into.
+PollStatus keptWorkOpened(const QString& file);
 // The whole text; with fits, the longest form that fits: all names, or the first ones and
 // "and N more", or only how many. The shortest form is given when none fits.
 QString pollStatusText(const PollStatus& status, const std::function<bool(const QString&)>& fits = {});

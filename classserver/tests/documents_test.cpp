@@ -1,6 +1,7 @@
 // The class database as a document: New, Open, Save, Save As, Exit and the close, against the
 // instructor's answers.
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -8,6 +9,7 @@
 #include <QTimer>
 
 #include "fakeclient.h"
+#include "platform/vexel/vexel.h"
 #include "windowfixture.h"
 
 using namespace classserver;
@@ -258,4 +260,168 @@ TEST_F(Documents, OpenFindsANameTypedWithoutItsExtension) {
     EXPECT_TRUE(typing.filters[0].contains("*.mdb)"));
     EXPECT_TRUE(typing.filters[1].contains("*.mdb.bak")) << typing.filters[1].toStdString();
     ASSERT_TRUE(waitUntil([&] { return !w.isPolling(); }));
+}
+
+// The status bar says what Open and New did, and what their asking of the student programs
+// brought; with no student program connected, nothing was asked and nothing failed.
+TEST_F(Documents, OpenAndNewSayWhatTheyDid) {
+    enum class How { Open, New, Refresh };
+    const struct {
+        const char* what;
+        How how;
+        int programs;   // connected: 1 answers, 2 answers nothing and is waited for until Esc
+        const char* status;
+    } cases[] = {
+        {"Open, none connected", How::Open, 0, "Opened Monday.mdb; no student program is connected."},
+        {"New, none connected", How::New, 0, "New class database; no student program is connected."},
+        {"Refresh, none connected", How::Refresh, 0, "Refresh: no student program is connected."},
+        {"Open, one", How::Open, 1,
+         "Opened Monday.mdb; asked the student programs: 1 of 1 program answered; 1 player imported."},
+        {"New, one", How::New, 1,
+         "New class database; asked the student programs: 1 of 1 program answered; 1 player imported."},
+        {"Open, one silent, Esc", How::Open, 2,
+         "Opened Monday.mdb; asking the student programs stopped: 1 of 2 programs answered; 1 player imported; "
+         "no profile from 127.0.0.1."},
+    };
+    QTemporaryDir share;
+    ASSERT_TRUE(putTemplate(share.path()));
+    const QString monday = target.path() + "/Monday.mdb";
+    ASSERT_TRUE(makeWorkingCopy(templatePath(), monday));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir data;
+        platform::ScriptedDialogs dialogs;
+        platform::DialogsOverride guard(&dialogs);
+        frmHallbrin w(scratchOptions(data.path(), share.path()));
+        w.server().setRequestTimeoutMs(kNoDeadlineMs);
+        w.server().setHostNameLookup({});
+        w.Form_Load();
+        std::vector<std::unique_ptr<FakeClient>> room;
+        for (int i = 0; i < c.programs; ++i) {
+            room.push_back(std::make_unique<FakeClient>(w.listeningPort()));
+            if (i == 0)
+                room.back()->onRequest = FakeClient::answering(
+                    "LAB1", "Tonvale 1.2", platform::Vexel::EncodeText(block("Ann", "a"), platform::kStoredTextKey));
+            ASSERT_TRUE(waitUntil([&] { return w.server().clientCount() == i + 1; }));
+        }
+        QSignalSpy polled(&w, &frmHallbrin::pollFinished);
+        dialogs.files = {monday};
+        switch (c.how) {
+        case How::Open: w.mnuFileOpen->trigger(); break;
+        case How::New: w.mnuFileNew->trigger(); break;
+        case How::Refresh: w.mnuRefresh->trigger(); break;
+        }
+        if (c.programs == 2) {
+            ASSERT_TRUE(waitUntil([&] {
+                return w.statusText() == "Opened Monday.mdb; asking the student programs: 1 of 2 answered";
+            })) << w.statusText().toStdString();
+            w.mnuRefresh->trigger();   // stops it, as Esc does
+        }
+        ASSERT_TRUE(waitUntil([&] { return polled.count() == 1; }));
+        EXPECT_EQ(w.statusText(), c.status);
+        EXPECT_TRUE(dialogs.shown.isEmpty());
+        ASSERT_TRUE(execSql(monday, "DELETE FROM Lesson") && execSql(monday, "DELETE FROM Student"));
+    }
+}
+
+// Kept work opens as it was kept, for the teacher to look at: no student program is asked, and
+// nothing changes it until it is saved under a name of its own. A command that would change
+// it offers that Save As first; No leaves the kept file as it is.
+TEST_F(Documents, KeptWorkOpensAsItWasKeptUntilSavedUnderANameOfItsOwn) {
+    QTemporaryDir share;
+    ASSERT_TRUE(putTemplate(share.path()));
+    const QString kept = data.path() + "/default-2026-12-11-0915.mdb.bak";
+    ASSERT_TRUE(makeWorkingCopy(templatePath(), kept));
+    const qint64 ann = addStudent(kept, "Ann", "LAB1", 11);
+    auto fingerprint = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256) : QByteArray();
+    };
+    const QByteArray asKept = fingerprint(kept);
+    ASSERT_FALSE(asKept.isEmpty());
+
+    platform::ScriptedDialogs dialogs;
+    platform::DialogsOverride guard(&dialogs);
+    frmHallbrin w(scratchOptions(data.path(), share.path()));
+    w.server().setRequestTimeoutMs(kNoDeadlineMs);
+    w.server().setHostNameLookup({});
+    w.Form_Load();
+    FakeClient cy(w.listeningPort());
+    cy.onRequest = FakeClient::answering("LAB3", "Tonvale 1.2",
+                                         platform::Vexel::EncodeText(block("Cy", "c"), platform::kStoredTextKey));
+    ASSERT_TRUE(waitUntil([&] { return w.server().clientCount() == 1; }));
+    QSignalSpy polled(&w, &frmHallbrin::pollFinished);
+
+    dialogs.files = {kept};
+    w.mnuFileOpen->trigger();
+    pump(50);
+    EXPECT_EQ(w.DatabasePath, kept);
+    EXPECT_TRUE(w.isKeptWork());
+    EXPECT_FALSE(w.isPolling());
+    EXPECT_EQ(polled.count(), 0);
+    EXPECT_TRUE(cy.requests.isEmpty());
+    EXPECT_EQ(w.statusText(), "Opened default-2026-12-11-0915.mdb.bak as it was kept; no student program was asked.");
+    EXPECT_EQ(w.tvwLesson->topLevelItem(0)->text(0), "default-2026-12-11-0915.mdb.bak");
+    QTreeWidgetItem* annNode = w.tvwLesson->findNode(studentKey("Ann", "LAB1", 11), ann);
+    ASSERT_NE(annNode, nullptr);
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].title, "Open");
+    EXPECT_TRUE(dialogs.shown[0].text.contains("kept work")) << dialogs.shown[0].text.toStdString();
+    EXPECT_TRUE(dialogs.shown[0].text.contains("File > Save As...")) << dialogs.shown[0].text.toStdString();
+    EXPECT_FALSE(w.DataChanged);
+
+    // Each command that would change it asks first; answered No, it does nothing.
+    dialogs.shown.clear();
+    const struct {
+        const char* title;
+        std::function<void()> command;
+    } changes[] = {
+        {"Refresh", [&] { w.mnuRefresh->trigger(); }},
+        {"Move", [&] { w.moveStudent(annNode, w.tvwLesson->findNode("Class 12")); }},
+        {"Edit", [&] {
+             w.tvwLesson->setCurrentItem(w.tvwLesson->findNode("Class 12"));
+             w.mnuEditEdit->trigger();
+         }},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.title);
+        ASSERT_NE(w.tvwLesson->findNode("Class 12"), nullptr);
+        dialogs.answers = {platform::AnsNo};
+        change.command();
+        pump(20);
+        ASSERT_EQ(dialogs.shown.size(), 1);
+        EXPECT_EQ(dialogs.shown[0].title, change.title);
+        EXPECT_TRUE(dialogs.shown[0].text.contains("kept work")) << dialogs.shown[0].text.toStdString();
+        dialogs.shown.clear();
+        EXPECT_FALSE(w.isPolling());
+        EXPECT_TRUE(dialogs.modalsShown.isEmpty());
+        EXPECT_EQ(fingerprint(kept), asKept);
+    }
+    // Save is Save As; a name of kept work is refused, whichever it is.
+    dialogs.fileDialogsAsked.clear();
+    dialogs.files = {kept, data.path() + "/default-2026-12-11-1015.mdb.bak"};
+    w.toolbarButtons.at(2)->trigger();
+    EXPECT_FALSE(w.mnuFileSaveAs_Click());
+    ASSERT_EQ(dialogs.shown.size(), 2);
+    for (const platform::ShownMessage& m : dialogs.shown) {
+        EXPECT_EQ(m.title, "Save As");
+        EXPECT_TRUE(m.text.contains("kept work, which is never replaced")) << m.text.toStdString();
+    }
+    EXPECT_EQ(dialogs.fileDialogsAsked.size(), 2);
+    EXPECT_FALSE(QFileInfo::exists(data.path() + "/default-2026-12-11-1015.mdb.bak"));
+    EXPECT_EQ(w.DatabasePath, kept);
+    dialogs.shown.clear();
+
+    // Yes: saved under a name of its own, the Refresh goes into that file.
+    const QString tuesday = target.path() + "/Tuesday.mdb";
+    dialogs.answers = {platform::AnsYes};
+    dialogs.files = {tuesday};
+    w.mnuRefresh->trigger();
+    ASSERT_TRUE(waitUntil([&] { return polled.count() == 1; }));
+    EXPECT_EQ(w.DatabasePath, tuesday);
+    EXPECT_FALSE(w.isKeptWork());
+    EXPECT_EQ(rows(tuesday, "SELECT StudentName FROM Student ORDER BY StudentName"), QStringList({"Ann", "Cy"}));
+    EXPECT_EQ(w.statusText(), "Refresh: 1 of 1 program answered; 1 player imported.");
+    EXPECT_EQ(fingerprint(kept), asKept);
+    EXPECT_EQ(dialogs.shown.size(), 1);
 }

@@ -9,6 +9,7 @@
 
 #include "classserver/classpoll.h"
 #include "classserver/classserver.h"
+#include "classserver/pollstatus.h"
 #include "common/storedtext/storedtext.h"
 #include "fakeclient.h"
 #include "platform/vexel/vexel.h"
@@ -255,6 +256,10 @@ TEST_F(ClassPollLoopback, EveryProgramThatGaveNoProfileIsNamedWithWhy) {
     }
     EXPECT_EQ(r.stoppedBy, StopReason::Escape);
     EXPECT_EQ(r.imported, 1);
+    // The status bar's words are true of each of them: none of them gave a profile, though some
+    // answered something.
+    EXPECT_EQ(pollStatusText(describePoll(r)), "Refresh stopped: 1 of 5 programs answered; 1 player imported; no "
+                                               "profile from MUSIC-LAB-07, MUSIC-LAB-03 (2), MUSIC-LAB-09.");
 }
 
 TEST_F(ClassPollLoopback, AbortedPollAsksNoMore) {

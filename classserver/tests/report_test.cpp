@@ -367,3 +367,48 @@ TEST(ReportPreviewWindow, ExportsPdfWholeAndSaysWhenItCannot) {
         EXPECT_TRUE(text.contains("Student Scores") || text.contains("Ann")) << text.toStdString();
     }
 }
+
+// Export PDF... proposes the teacher's documents folder (the home folder where there is none),
+// never the folder the server was started from; once a report has been exported, the next
+// export proposes that folder, of this report or of a later one.
+TEST(ReportPreviewWindow, ExportProposesTheDocumentsFolderThenTheLastExportsFolder) {
+    struct ProposingDialogs : platform::ScriptedDialogs {
+        QStringList proposed;
+        QString saveFileName(const QString& title, const QString& filter, const QString& dir, QWidget* owner,
+                             const QString& suffix) override {
+            proposed << dir;
+            return ScriptedDialogs::saveFileName(title, filter, dir, owner, suffix);
+        }
+    } dialogs;
+    platform::DialogsOverride guard(&dialogs);
+    QTemporaryDir data, share, checkout, exports;
+    ASSERT_TRUE(putTemplate(share.path()));
+    // Started from a source checkout.
+    const QString startedIn = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(checkout.path()));
+    struct Back {
+        QString to;
+        ~Back() { QDir::setCurrent(to); }
+    } back{startedIn};
+    frmHallbrin w(scratchOptions(data.path(), share.path()));
+    w.Form_Load();
+    addStudent(w.DatabasePath, "Ann", "LAB1", 14);
+    w.UpdateTreeView();
+    w.tvwLesson->setCurrentItem(w.tvwLesson->findNode("Class 14"));
+
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString folder = !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
+    w.mnuViewReport->trigger();
+    ASSERT_NE(w.rptStudentScores, nullptr);
+    dialogs.files = {"", exports.path() + "/week 1.pdf", ""};
+    w.rptStudentScores->cmdExportPdf->click();   // cancelled
+    w.rptStudentScores->cmdExportPdf->click();   // exported
+    ASSERT_TRUE(QFile::exists(exports.path() + "/week 1.pdf"));
+    w.rptStudentScores->cmdExportPdf->click();   // cancelled
+    w.mnuViewReport->trigger();                  // the next report
+    dialogs.files = {""};
+    w.rptStudentScores->cmdExportPdf->click();
+    EXPECT_EQ(dialogs.proposed, QStringList({QDir(folder).filePath("Student Scores.pdf"), QDir(folder).filePath("Student Scores.pdf"),
+                                             exports.path() + "/Student Scores.pdf", exports.path() + "/Student Scores.pdf"}));
+    EXPECT_TRUE(QDir(checkout.path()).isEmpty());
+}

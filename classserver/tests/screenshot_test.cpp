@@ -2,7 +2,9 @@
 // hallbrin_roster.png (the main window with a populated roster), hallbrin_class_list.png and
 // hallbrin_product_list.png (the list of a class and of a product), hallbrin_class_editor.png,
 // hallbrin_report.png (the score report's preview), hallbrin_connections.png and
-// hallbrin-refresh-12-silent.png (the window at 1024x768 after a Refresh of 30, 12 silent).
+// hallbrin-refresh-12-silent.png (the window at 1024x768 after a Refresh of 30, 12 silent) and
+// hallbrin-refresh-2-left.png (the next Refresh, after two of them were shut),
+// hallbrin_opened_none_connected.png and hallbrin_opened_kept_work.png (what File > Open says).
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
@@ -82,7 +84,7 @@ TEST_F(Screenshot, MainWindowWithARoster) {
     ASSERT_TRUE(w->tvwLesson->isVisible());
     ASSERT_TRUE(w->lvwLesson->isVisible());
     ASSERT_EQ(w->lvwLesson->topLevelItemCount(), 7);
-    w->lblRefresh->setPlainStatus("Refresh: 8 of 9 programs answered; 8 players imported; no answer from LAB-09.");
+    w->lblRefresh->setPlainStatus("Refresh: 8 of 9 programs answered; 8 players imported; no profile from LAB-09.");
     shoot(w.get(), "hallbrin_roster.png", 30);
     select("Class 14");
     shoot(w.get(), "hallbrin_class_list.png", 20);
@@ -108,6 +110,32 @@ TEST_F(Screenshot, ClassEditor) {
     };
     w->mnuEditEdit->trigger();
     EXPECT_TRUE(shown);
+}
+
+// What File > Open says: a class database opened with no student program connected, and kept
+// work, opened as it was kept.
+TEST_F(Screenshot, WhatOpenSays) {
+    QTemporaryDir folder;
+    const QString monday = folder.path() + "/Monday.mdb";
+    ASSERT_TRUE(copyDatabase(db, monday));
+    int polls = 0;
+    QObject::connect(w.get(), &frmHallbrin::pollFinished, w.get(), [&polls] { ++polls; });
+    dialogs.files = {monday};
+    w->mnuFileOpen->trigger();
+    ASSERT_TRUE(waitUntil([&] { return polls == 1; }));
+    ASSERT_TRUE(w->lblRefresh->isVisible());
+    EXPECT_EQ(w->lblRefresh->text(), "Opened Monday.mdb; no student program is connected.");
+    shoot(w.get(), "hallbrin_opened_none_connected.png", 20);
+
+    const QString kept = folder.path() + "/default-2024-10-07-0915.mdb.bak";
+    ASSERT_TRUE(copyDatabase(monday, kept));
+    dialogs.files = {kept};
+    w->mnuFileOpen->trigger();
+    EXPECT_FALSE(w->isPolling());
+    EXPECT_EQ(w->lblRefresh->text(), "Opened default-2024-10-07-0915.mdb.bak as it was kept; no student program was "
+                                     "asked.");
+    EXPECT_EQ(w->tvwLesson->topLevelItem(0)->text(0), "default-2024-10-07-0915.mdb.bak");
+    shoot(w.get(), "hallbrin_opened_kept_work.png", 20);
 }
 
 TEST_F(Screenshot, ReportPreview) {
@@ -181,9 +209,27 @@ TEST_F(Screenshot, RefreshOfThirtyWithTwelveSilent) {
     std::printf("status bar after a Refresh of 30 with 12 silent: %s\n", qPrintable(shown));
     RecordProperty("statusBar", shown.toStdString());
     EXPECT_TRUE(shown.startsWith("Refresh: 18 of 30 programs answered; "));
-    EXPECT_TRUE(shown.contains("no answer from MUSIC-LAB-10, MUSIC-LAB-11")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("no profile from MUSIC-LAB-10, MUSIC-LAB-11")) << shown.toStdString();
     EXPECT_TRUE(shown.contains(QRegularExpression(" and [0-9]+ more\\.$"))) << shown.toStdString();
     EXPECT_LE(w->lblRefresh->fontMetrics().horizontalAdvance(shown), w->lblRefresh->contentsRect().width());
     EXPECT_TRUE(w->lblRefresh->toolTip().contains("MUSIC-LAB-21: no answer in time"));
     shoot(w.get(), "hallbrin-refresh-12-silent.png", 20);
+
+    // Two laptops are shut: the next Refresh names them, beside the silent ones.
+    for (int i : {3, 25}) {
+        const int before = w->server().clientCount();
+        room[i - 1]->socket.disconnectFromHost();
+        ASSERT_TRUE(waitUntil([&] { return w->server().clientCount() == before - 1; }));
+    }
+    w->mnuRefresh->trigger();
+    ASSERT_TRUE(silentOnesTimeOut(w->server(), 12));
+    ASSERT_TRUE(waitUntil([&] { return polls == 3; }, 60000));
+    settle(300);
+    const QString left = w->lblRefresh->text();
+    std::printf("status bar after two left: %s\n", qPrintable(left));
+    EXPECT_TRUE(left.startsWith("Refresh: 16 of 28 programs answered; ")) << left.toStdString();
+    EXPECT_TRUE(left.endsWith("; MUSIC-LAB-03, MUSIC-LAB-25 left since the last Refresh.")) << left.toStdString();
+    EXPECT_LE(w->lblRefresh->fontMetrics().horizontalAdvance(left), w->lblRefresh->contentsRect().width());
+    EXPECT_TRUE(w->lblRefresh->toolTip().endsWith("Left since the last Refresh, no longer connected:\nMUSIC-LAB-03\nMUSIC-LAB-25"));
+    shoot(w.get(), "hallbrin-refresh-2-left.png", 20);
 }

@@ -147,11 +147,14 @@ TEST_F(Settings, HelpOpensTheServersHelpPage) {
     EXPECT_TRUE(help->shownFile().endsWith("/help/hallbrin.html")) << help->shownFile().toStdString();
     const QString page = help->browser()->toPlainText();
     EXPECT_TRUE(page.contains("Hallbrin Help"));
-    // It tells what the server does today: kept work's names, stopping a Refresh, its time
-    // limit and what the status bar names.
+    // It tells what the server does today: kept work's names and how it opens, stopping a
+    // Refresh, its time limit and what the status bar names.
     EXPECT_FALSE(page.contains("default.mdb.bak"));
-    for (const char* told : {"default-2026-12-11-1430.mdb.bak", "Kept work (*.mdb.bak)", "Esc", "five seconds",
-                             "\"no answer from\"", "Closing: waiting for 1 student program"})
+    EXPECT_FALSE(page.contains("no answer from"));
+    for (const char* told : {"default-2026-12-11-1430.mdb.bak", "Kept work (*.mdb.bak)", "opens as it was kept",
+                             "Esc", "five seconds", "\"no profile from\"", "MUSIC-LAB-03 left since the last Refresh",
+                             "Refresh: no student program is connected.", "Opened Monday.mdb; no student program is connected",
+                             "Closing: waiting for 1 student program"})
         EXPECT_TRUE(page.contains(QString::fromUtf8(told))) << told;
     w->mnuHelpContents->trigger();
     EXPECT_EQ(common::HelpWindow::current(), help);

@@ -194,8 +194,8 @@ TEST_F(HallbrinWindow, UnsavedWorkOutlastsTwoRestarts) {
 
 // The day that used to lose work: a crash, a restart, File > New with students connected (its
 // own poll leaves nothing to ask about), Exit, a restart; then the teacher opens the kept file
-// of the crash, works in it, and starts again. Nothing of it is lost: every piece of work is
-// in a kept file, and none was replaced.
+// of the crash, saves it under a name of its own, works in that, and starts again. Nothing of
+// it is lost: every piece of work is in a file, and no kept one was changed or replaced.
 TEST_F(HallbrinWindow, WorkThatWasNeverSavedIsNeverReplaced) {
     const QString names = "SELECT StudentName FROM Student ORDER BY StudentName";
     {
@@ -232,9 +232,11 @@ TEST_F(HallbrinWindow, WorkThatWasNeverSavedIsNeverReplaced) {
         EXPECT_EQ(dialogs.shown.size(), 1);
     }
     QString newPoll;
+    const QString recovered = data.path() + "/Recovered.mdb";
     {
         // The next start keeps Bea's poll in a file of its own. The teacher opens the crash's
-        // file; Open's poll brings Cy into it, and a class gets its name.
+        // file: it opens as it was kept, Cy is not asked. Saved under a name of its own, a
+        // Refresh brings Cy into that, and a class gets its name.
         dialogs.shown.clear();
         auto w = makeWindow();
         w->Form_Load();
@@ -251,8 +253,14 @@ TEST_F(HallbrinWindow, WorkThatWasNeverSavedIsNeverReplaced) {
         QSignalSpy done(w.get(), &frmHallbrin::pollFinished);
         dialogs.files = {crashed};
         w->mnuFileOpen->trigger();
-        ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }));
         EXPECT_EQ(w->DatabasePath, crashed);
+        EXPECT_FALSE(w->isPolling());
+        EXPECT_EQ(rows(crashed, names), QStringList({"Ann"}));
+        dialogs.files = {recovered};
+        w->mnuFileSaveAs->trigger();
+        w->mnuRefresh->trigger();
+        ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }));
+        EXPECT_EQ(w->DatabasePath, recovered);
         ASSERT_TRUE(execSql(w->DatabasePath, "UPDATE Class SET ClassName = 'Strings' WHERE ClassID = 14"));
         w->mnuFileExit->trigger();
         ASSERT_TRUE(waitUntil([&] { return !w->isVisible(); }));
@@ -261,8 +269,9 @@ TEST_F(HallbrinWindow, WorkThatWasNeverSavedIsNeverReplaced) {
         auto w = makeWindow();
         w->Form_Load();
     }
-    EXPECT_EQ(rows(crashed, names), QStringList({"Ann", "Cy"}));
-    EXPECT_EQ(scalar(crashed, "SELECT ClassName FROM Class WHERE ClassID = 14").toString().toStdString(), "Strings");
+    EXPECT_EQ(rows(crashed, names), QStringList({"Ann"}));
+    EXPECT_EQ(rows(recovered, names), QStringList({"Ann", "Cy"}));
+    EXPECT_EQ(scalar(recovered, "SELECT ClassName FROM Class WHERE ClassID = 14").toString().toStdString(), "Strings");
     EXPECT_EQ(rows(newPoll, names), QStringList({"Bea"}));
     EXPECT_EQ(keptCopies(data.path()).size(), 2);
 }
@@ -435,7 +444,7 @@ TEST_F(HallbrinWindow, ACloseThatCutsAPollShortKeepsWhatCame) {
     EXPECT_EQ(w.treeBuilds, trees + 1);
     EXPECT_EQ(w.listBuilds, lists + 1);
     EXPECT_EQ(w.statusText(),
-              "Refresh stopped on closing: 2 of 3 programs answered; 2 players imported; no answer from 127.0.0.1.");
+              "Refresh stopped on closing: 2 of 3 programs answered; 2 players imported; no profile from 127.0.0.1.");
     EXPECT_TRUE(a->isConnected());
 }
 
@@ -461,7 +470,7 @@ TEST_F(HallbrinWindow, TheLastRefreshStaysFitsTheBarAndListsEveryName) {
     auto w = makeWindow();
     w->Form_Load();
     // Room for two names or so, not for six.
-    const QString twoNames = "Refresh: 0 of 6 programs answered; 0 players imported; no answer from MUSIC-LAB-01, "
+    const QString twoNames = "Refresh: 0 of 6 programs answered; 0 players imported; no profile from MUSIC-LAB-01, "
                              "MUSIC-LAB-02 and 4 more.";
     w->resize(w->lblRefresh->fontMetrics().horizontalAdvance(twoNames) + 60, 300);
     w->show();
@@ -480,10 +489,10 @@ TEST_F(HallbrinWindow, TheLastRefreshStaysFitsTheBarAndListsEveryName) {
     w->mnuRefresh->trigger();
     ASSERT_TRUE(silentOnesTimeOut(w->server(), 6));
     ASSERT_TRUE(waitUntil([&] { return done.count() == 2; }, 30000));
-    EXPECT_EQ(w->statusText(), "Refresh: 0 of 6 programs answered; 0 players imported; no answer from MUSIC-LAB-01, "
+    EXPECT_EQ(w->statusText(), "Refresh: 0 of 6 programs answered; 0 players imported; no profile from MUSIC-LAB-01, "
                                "MUSIC-LAB-02, MUSIC-LAB-03, MUSIC-LAB-04, MUSIC-LAB-05, MUSIC-LAB-06.");
     const QString shown = w->lblRefresh->text();
-    EXPECT_TRUE(shown.startsWith("Refresh: 0 of 6 programs answered; 0 players imported; no answer from "))
+    EXPECT_TRUE(shown.startsWith("Refresh: 0 of 6 programs answered; 0 players imported; no profile from "))
         << shown.toStdString();
     EXPECT_TRUE(shown.contains(QRegularExpression("MUSIC-LAB-01.* and [1-5] more\\.$"))) << shown.toStdString();
     EXPECT_LE(w->lblRefresh->fontMetrics().horizontalAdvance(shown), w->lblRefresh->contentsRect().width());
@@ -500,6 +509,80 @@ TEST_F(HallbrinWindow, TheLastRefreshStaysFitsTheBarAndListsEveryName) {
     // Wide enough, every name shows.
     w->resize(1600, 300);
     ASSERT_TRUE(waitUntil([&] { return w->lblRefresh->text() == w->statusText(); }));
+}
+
+// A program that was there at the last Refresh and has gone since is named, by the name it
+// gave, where no count would show it ("4 of 4 programs answered" reads as every computer
+// collected); once told, it is not told again. A program that starts again on its computer and
+// answers has not gone; a silent one is still there, named among those that gave no profile.
+TEST_F(HallbrinWindow, AProgramGoneSinceTheLastRefreshIsNamed) {
+    auto w = makeWindow();
+    w->Form_Load();
+    w->resize(1600, 300);
+    w->show();
+    auto program = [&](int i) {
+        auto c = std::make_unique<FakeClient>(w->listeningPort());
+        c->onRequest = FakeClient::answering(QString("MUSIC-LAB-%1").arg(i, 2, 10, QChar('0')), "Tonvale 1.2",
+                                             platform::Vexel::EncodeText(block(QString("S%1").arg(i), "pw"),
+                                                                         platform::kStoredTextKey));
+        return c;
+    };
+    std::vector<std::unique_ptr<FakeClient>> room;
+    for (int i = 1; i <= 5; ++i) {
+        room.push_back(program(i));
+        ASSERT_TRUE(waitUntil([&] { return w->server().clientCount() == i; }));
+    }
+    QSignalSpy done(w.get(), &frmHallbrin::pollFinished);
+    auto refresh = [&](int silent = 0) {
+        const int before = done.count();
+        w->mnuRefresh->trigger();
+        if (silent > 0) {
+            EXPECT_TRUE(silentOnesTimeOut(w->server(), silent));
+        }
+        EXPECT_TRUE(waitUntil([&] { return done.count() == before + 1; }));
+    };
+    auto leave = [&](int i) {
+        const int before = w->server().clientCount();
+        room[i - 1]->socket.disconnectFromHost();
+        ASSERT_TRUE(waitUntil([&] { return w->server().clientCount() == before - 1; }));
+    };
+    refresh();
+    EXPECT_EQ(w->statusText(), "Refresh: 5 of 5 programs answered; 5 players imported.");
+
+    // MUSIC-LAB-03 is closed; MUSIC-LAB-05 freezes.
+    leave(3);
+    room[4]->onRequest = nullptr;
+    refresh(1);
+    EXPECT_EQ(w->statusText(), "Refresh: 3 of 4 programs answered; 3 players imported; no profile from MUSIC-LAB-05; "
+                               "MUSIC-LAB-03 left since the last Refresh.");
+    EXPECT_EQ(w->lblRefresh->text(), w->statusText());
+    EXPECT_EQ(w->lblRefresh->toolTip(), "No profile came from:\nMUSIC-LAB-05: no answer in time\n"
+                                        "Left since the last Refresh, no longer connected:\nMUSIC-LAB-03");
+
+    // MUSIC-LAB-03 starts again; the frozen MUSIC-LAB-05, known by the name it gave before, goes.
+    room[2] = program(3);
+    ASSERT_TRUE(waitUntil([&] { return w->server().clientCount() == 5; }));
+    leave(5);
+    refresh();
+    EXPECT_EQ(w->statusText(), "Refresh: 4 of 4 programs answered; 4 players imported; MUSIC-LAB-05 left since the "
+                               "last Refresh.");
+    EXPECT_EQ(w->lblRefresh->toolTip(), "Left since the last Refresh, no longer connected:\nMUSIC-LAB-05");
+
+    refresh();
+    EXPECT_EQ(w->statusText(), "Refresh: 4 of 4 programs answered; 4 players imported.");
+    EXPECT_TRUE(w->lblRefresh->toolTip().isEmpty());
+
+    // Too narrow for every name: the departures are counted, never dropped.
+    for (int i : {1, 2, 4}) leave(i);
+    w->resize(w->lblRefresh->fontMetrics().horizontalAdvance("Refresh: 1 of 1 program answered; 1 player imported; "
+                                                             "MUSIC-LAB-01 and 2 more left since the last Refresh.") + 40,
+              300);
+    refresh();
+    EXPECT_EQ(w->statusText(), "Refresh: 1 of 1 program answered; 1 player imported; MUSIC-LAB-01, MUSIC-LAB-02, "
+                               "MUSIC-LAB-04 left since the last Refresh.");
+    const QString shown = w->lblRefresh->text();
+    EXPECT_TRUE(shown.endsWith(" left since the last Refresh.")) << shown.toStdString();
+    EXPECT_LE(w->lblRefresh->fontMetrics().horizontalAdvance(shown), w->lblRefresh->contentsRect().width());
 }
 
 // A frozen computer (a laptop gone to sleep) is named when it does not answer. The teacher need
@@ -528,7 +611,7 @@ TEST_F(HallbrinWindow, RefreshCountsAsItGoesNamesTheSilentAndStopsOnRequest) {
     ASSERT_TRUE(silentOnesTimeOut(w->server(), 1));
     ASSERT_TRUE(waitUntil([&] { return done.count() == 2; }));
     EXPECT_EQ(w->statusText(),
-              "Refresh: 2 of 3 programs answered; 2 players imported; no answer from PC-2.");
+              "Refresh: 2 of 3 programs answered; 2 players imported; no profile from PC-2.");
 
     const struct { const char* how; std::function<void()> stop; } stops[] = {
         {"Esc", [&] { QTest::keyClick(w.get(), Qt::Key_Escape); }},
@@ -550,7 +633,7 @@ TEST_F(HallbrinWindow, RefreshCountsAsItGoesNamesTheSilentAndStopsOnRequest) {
         ASSERT_TRUE(waitUntil([&] { return done.count() == before + 1; }));
         EXPECT_FALSE(w->poll().isRunning());
         EXPECT_EQ(w->statusText(),
-                  "Refresh stopped: 2 of 3 programs answered; 2 players imported; no answer from PC-2.");
+                  "Refresh stopped: 2 of 3 programs answered; 2 players imported; no profile from PC-2.");
         EXPECT_EQ(rows(w->DatabasePath, "SELECT StudentName FROM Student ORDER BY StudentID"), QStringList({"S1", "S3"}));
         EXPECT_TRUE(w->DataChanged);
         EXPECT_FALSE(w->server().busy());
@@ -577,7 +660,7 @@ TEST_F(HallbrinWindow, RefreshSaysWhatItImportedAndShowsWhatFailed) {
     ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }));
     const QLocale l;
     EXPECT_EQ(w->statusText(),
-              QString("Refresh: 2 of 4 programs answered; %1 players imported; 2 players skipped; no answer from "
+              QString("Refresh: 2 of 4 programs answered; %1 players imported; 2 players skipped; no profile from "
                       "127.0.0.1 (2). LAB9 sent more than %1 players: 2 not read. Nothing of JUNK was imported.")
                   .arg(l.toString(1000)));
     ASSERT_EQ(dialogs.shown.size(), 1);

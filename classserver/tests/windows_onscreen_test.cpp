@@ -1,7 +1,9 @@
 // Every window and dialog of the class server as a teacher opens it, on a real X screen of a
 // school size with a window manager (openbox) framing them: each stands inside the screen's
-// available area, frame included, centred on the main window where the area lets it. Picture:
-// test-output/hallbrin_onscreen_<screen>_report.png (the whole screen with the report preview).
+// available area, frame included, centred on the main window where the area lets it; the main
+// window itself, on every start, stands inside the area, centred in it. Pictures:
+// test-output/hallbrin_onscreen_<screen>_report.png (the whole screen with the report preview)
+// and hallbrin_onscreen_<screen>_second_start.png (a second class server started beside the first).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
@@ -9,6 +11,7 @@
 #include <QPrintPreviewWidget>
 #include <QPushButton>
 #include <QScreen>
+#include <QStatusBar>
 
 #include "common/helpwindow.h"
 #include "common/report/reportpreview.h"
@@ -76,6 +79,60 @@ protected:
     QString tag_;
 };
 
+// Started again while the first still runs (each on a data folder and port of its own), and once
+// more after those have closed: the window manager would put a second window where the first
+// leaves room, if anywhere, and a window of 900x600 on a screen of 768 has little to spare. Every
+// start stands inside the area, frame included, with the status bar (where a Refresh's result is
+// written) on the screen.
+TEST_F(HallbrinOnScreen, TheMainWindowStandsInsideTheScreenOnEveryStart) {
+    std::vector<std::unique_ptr<QTemporaryDir>> folders;
+    std::vector<std::unique_ptr<frmHallbrin>> started;
+    // Inside the area, centred in it, with its status bar on the screen. The window is waited
+    // for (a bound on a hang, not a measure) until it stands so: it is placed again once framed.
+    auto expectOnScreen = [&](const QWidget& window, const std::string& which) {
+        auto centred = [&] {
+            const QPoint off = common::frameGeometry(window).center() - avail_.center();
+            return std::abs(off.x()) <= 1 && std::abs(off.y()) <= 1;
+        };
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 5000 && !centred()) settle(50);
+        const QRect r = common::frameGeometry(window);
+        EXPECT_FALSE(common::frameMargins(window).isNull()) << which << " was never framed";
+        EXPECT_TRUE(avail_.contains(r)) << which << " " << rectText(r) << " outside " << rectText(avail_);
+        EXPECT_TRUE(centred()) << which << " " << rectText(r) << " is not centred in " << rectText(avail_);
+        const QWidget* bar = window.findChild<QStatusBar*>();
+        ASSERT_TRUE(bar && bar->isVisible()) << which;
+        const QRect barAt(bar->mapToGlobal(QPoint(0, 0)), bar->size());
+        EXPECT_TRUE(avail_.contains(barAt)) << which << ": its status bar " << rectText(barAt);
+    };
+    auto start = [&](const std::string& which) {
+        folders.push_back(std::make_unique<QTemporaryDir>());
+        const QString data = folders.back()->path() + "/data", share = folders.back()->path() + "/share";
+        EXPECT_TRUE(QDir().mkpath(data) && putTemplate(share));
+        started.push_back(std::make_unique<frmHallbrin>(scratchOptions(data, share)));
+        frmHallbrin& window = *started.back();
+        window.server().setHostNameLookup({});
+        window.Form_Load();
+        window.show();
+        settleFramed(window);
+        expectOnScreen(window, which);
+        return &window;
+    };
+    expectOnScreen(*w, "the first start");
+    frmHallbrin* second = start("a second start");
+    second->lblRefresh->setPlainStatus("Refresh: 4 of 4 programs answered; 4 players imported.");
+    settle(200);
+    const QImage shot = screen_->grabWindow(0).toImage();
+    EXPECT_TRUE(shot.save(testOutputPath(tag_ + "_second_start.png")));
+    EXPECT_GT(colourVariety(shot.copy(common::frameGeometry(*second)), 3), 4) << "the second window looks blank";
+    start("a third start");
+    for (auto& window : started) window->hide();
+    w->hide();
+    settle(200);
+    start("a start after the others closed");
+}
+
 TEST_F(HallbrinOnScreen, EveryWindowStandsInsideTheScreenCentredOnTheMainWindow) {
     ASSERT_TRUE(avail_.contains(common::frameGeometry(*w))) << rectText(common::frameGeometry(*w));
     // Every modal window, run for real, is checked once framed and then closed.
@@ -136,7 +193,7 @@ TEST_F(HallbrinOnScreen, EveryWindowStandsInsideTheScreenCentredOnTheMainWindow)
         expectPlaced(*box, "a message box");
         box->accept();
     });
-    platform::QtDialogs().messageBox(QString("no answer from MUSIC-LAB-10, MUSIC-LAB-11\n").repeated(30),
+    platform::QtDialogs().messageBox(QString("no profile from MUSIC-LAB-10, MUSIC-LAB-11\n").repeated(30),
                                      platform::OkOnly | platform::Information, "Refresh", w.get());
     EXPECT_TRUE(boxSeen) << "the message box never showed";
 }

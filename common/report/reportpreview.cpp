@@ -5,6 +5,7 @@
 #include "platform/dialogs.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,14 +14,23 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace common {
+namespace {
+
+QString documentsFolder() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+} // namespace
 
 ReportPreview::ReportPreview(std::unique_ptr<QTextDocument> document, const QString& caption, QWidget* owner)
     : QDialog(owner), document_(std::move(document)), printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)),
-      caption_(caption) {
+      caption_(caption), exportFolder_(documentsFolder()) {
     setObjectName(QStringLiteral("ReportPreview"));
     setWindowTitle(caption);
     setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
@@ -126,7 +136,8 @@ void ReportPreview::cmdPrint_Click() {
 void ReportPreview::cmdExportPdf_Click() {
     QString path = platform::Dialogs::instance().saveFileName(QStringLiteral("Export PDF"),
                                                               QStringLiteral("PDF files (*.pdf)|*.pdf"),
-                                                              caption_ + QStringLiteral(".pdf"), this);
+                                                              QDir(exportFolder_).filePath(caption_ + QStringLiteral(".pdf")),
+                                                              this);
     if (path.isEmpty()) return;
     if (QFileInfo(path).suffix().isEmpty()) {
         path += QStringLiteral(".pdf");
@@ -139,11 +150,15 @@ void ReportPreview::cmdExportPdf_Click() {
             return;
     }
     QString why;
-    if (!exportPdf(path, &why))
+    if (!exportPdf(path, &why)) {
         platform::Dialogs::instance().messageBox(QStringLiteral("The report could not be saved as ") + path +
                                                      QStringLiteral(".\n") + why,
                                                  platform::OkOnly | platform::Exclamation,
                                                  QStringLiteral("Export PDF"), this);
+        return;
+    }
+    exportFolder_ = QFileInfo(path).absolutePath();
+    emit pdfExported(path);
 }
 
 void ReportPreview::cmdClose_Click() { close(); }

@@ -38,6 +38,12 @@ public:
     // Runs the window modally through the dialogs service.
     int runModal();
 
+    // The folder Export PDF... proposes: the user's documents folder (the home folder where
+    // there is none), never the one the program was started from; after an export, that PDF's
+    // folder. The window that shows reports may hand on the folder of its last export.
+    QString exportFolder() const { return exportFolder_; }
+    void setExportFolder(const QString& folder) { exportFolder_ = folder; }
+
     // Buttons.
     void cmdPrint_Click();      // the print dialog, then the printer
     void cmdExportPdf_Click();  // a file name, then the PDF; a failure is shown
@@ -51,12 +57,16 @@ public:
     QPushButton* cmdClose = nullptr;
     QLabel* lblPages = nullptr;
 
+signals:
+    void pdfExported(const QString& path);
+
 private:
     void paintPages(QPrinter* printer);
 
     std::unique_ptr<QTextDocument> document_;
     std::unique_ptr<QPrinter> printer_;
     QString caption_;
+    QString exportFolder_;
 };
 
 } // namespace common
