@@ -33,6 +33,7 @@ std::unique_ptr<PulseOutput> PulseOutput::open(fluid_synth_t* synth, int sampleR
     out->rate_ = sampleRate;
     out->buffering_ = buffering;
     out->scheduled_ = std::move(scheduled);
+    out->kept_.assign(size_t(qint64(buffering.scheduledMs) * sampleRate / 1000) * 2, 0.0f);
     out->name_ = QCoreApplication::applicationName().toUtf8();
     if (out->name_.isEmpty()) out->name_ = "synthesizer";
     // Every return below before the end leaves `out` to its destructor, which releases what
@@ -147,17 +148,25 @@ bool PulseOutput::makeStream(Buffer buffer) {
 }
 
 void PulseOutput::play(Buffer buffer) {
-    if (playing_.load() == buffer) return;
+    const int from = playing_.load();
+    if (from == buffer) return;
     // A long buffer left for the short one plays out what it holds (it is not fed any more);
     // the short one left for the long one drops its few ms.
-    if (playing_.load() == Live) {
+    if (from == Live) {
         drop(pa_stream_cork(streams_[Live], 1, nullptr, nullptr));
-        drop(pa_stream_flush(streams_[Live], nullptr, nullptr));
+        flush(Live);
     }
-    // Played from empty: what a long buffer may still hold of its last timed messages goes.
-    drop(pa_stream_flush(streams_[buffer], nullptr, nullptr));
+    if (buffer == Scheduled && from == Live) {
+        // Timed messages are heard from now: what the long buffer still holds unheard (the
+        // ring-out of the last ones, left to play out, or the fade of a stop) goes, faded out,
+        // and they follow the fade.
+        if (!(endsFaded_ ? unheardFrames() > 0 : fadeOut())) flush(Scheduled);
+        if (endsFaded_) fadeInLeft_ = qint64(FadeInMs) * rate_ / 1000;
+    } else {
+        flush(buffer);   // played from empty
+    }
     // Not paused before a long buffer left playing out has done so: a pause drops what it holds.
-    quietFrames_ = playing_.load() == Scheduled ? -qint64(buffering_.scheduledMs) * rate_ / 1000 : 0;
+    quietFrames_ = from == Scheduled ? -qint64(buffering_.scheduledMs) * rate_ / 1000 : 0;
     playing_ = buffer;
     drop(pa_stream_cork(streams_[buffer], 0, nullptr, nullptr));
     // What the server asked for while the stream was not fed (no more than a buffer's worth:
@@ -167,11 +176,53 @@ void PulseOutput::play(Buffer buffer) {
 }
 
 void PulseOutput::pause() {
-    for (pa_stream* stream : streams_) {
-        drop(pa_stream_cork(stream, 1, nullptr, nullptr));
+    for (Buffer buffer : {Live, Scheduled}) {
+        drop(pa_stream_cork(streams_[buffer], 1, nullptr, nullptr));
         // The silence still buffered goes: the next note plays from an empty buffer.
-        drop(pa_stream_flush(stream, nullptr, nullptr));
+        flush(buffer);
     }
+}
+
+void PulseOutput::flush(Buffer buffer) {
+    drop(pa_stream_flush(streams_[buffer], nullptr, nullptr));
+    if (buffer != Scheduled) return;
+    keptFrames_ = 0;
+    endsFaded_ = false;
+}
+
+qint64 PulseOutput::unheardFrames() {
+    pa_usec_t usec = 0;
+    int negative = 0;
+    if (pa_stream_get_latency(streams_[Scheduled], &usec, &negative) != 0) return -1;
+    return negative ? 0 : qint64(usec) * rate_ / 1000000;
+}
+
+// The long buffer's sound from FadeMarginMs after what is heard is written again over itself,
+// fading out over FadeMs, and the buffer ends there: its write index moves back to the fade's
+// end, so what is written next follows it. The ring has the very frames the buffer holds, so
+// the sound goes on unbroken into the fade. False when there is nothing to fade (all but
+// heard) or the server's position is not known.
+bool PulseOutput::fadeOut() {
+    pa_stream* stream = streams_[Scheduled];
+    // Frames from the fade's start to the write index (a server that holds more than the ring
+    // plays a little more of it first).
+    const qint64 back = std::min(unheardFrames(), keptFrames_) - qint64(FadeMarginMs) * rate_ / 1000;
+    if (back <= 0) return false;
+    const qint64 n = std::min<qint64>(back, qint64(FadeMs) * rate_ / 1000);
+    const size_t ring = kept_.size() / 2;
+    std::vector<float> faded(size_t(2 * n));
+    size_t at = (keptAt_ + ring - size_t(back)) % ring;
+    for (qint64 i = 0; i < n; ++i, at = (at + 1) % ring) {
+        const float gain = float(n - 1 - i) / float(n);
+        for (size_t c = 0; c < 2; ++c) faded[size_t(2 * i) + c] = kept_[2 * at + c] *= gain;
+    }
+    if (pa_stream_write(stream, faded.data(), faded.size() * sizeof(float), nullptr, -back * qint64(FrameBytes),
+                        PA_SEEK_RELATIVE) < 0)
+        return false;
+    keptFrames_ -= back - n;
+    keptAt_ = (keptAt_ + ring - size_t(back - n)) % ring;
+    endsFaded_ = true;
+    return true;
 }
 
 void PulseOutput::wake(bool scheduled) {
@@ -195,12 +246,30 @@ std::shared_ptr<PulseOutput::Taken> PulseOutput::wakeLive() {
     return liveTaken_;
 }
 
+void PulseOutput::keep(const float* frames, qint64 count) {
+    const size_t ring = kept_.size() / 2;
+    if (ring == 0) return;
+    for (qint64 f = 0; f < count; ++f) {
+        kept_[2 * keptAt_] = frames[2 * f];
+        kept_[2 * keptAt_ + 1] = frames[2 * f + 1];
+        keptAt_ = (keptAt_ + 1) % ring;
+    }
+    keptFrames_ = std::min<qint64>(keptFrames_ + count, qint64(ring));
+    endsFaded_ = false;
+}
+
 void PulseOutput::cut() {
     if (playing_.load() != Scheduled) return;
     pa_threaded_mainloop_lock(loop_);
     if (playing_.load() == Scheduled) {
-        drop(pa_stream_cork(streams_[Scheduled], 1, nullptr, nullptr));
-        drop(pa_stream_flush(streams_[Scheduled], nullptr, nullptr));
+        if (!fadeOut()) {
+            drop(pa_stream_cork(streams_[Scheduled], 1, nullptr, nullptr));
+            flush(Scheduled);
+        }
+        // The notes that sounded into it end with it: the synthesizer, a long buffer ahead of
+        // what is heard, would go on with them after the fade.
+        fluid_synth_all_sounds_off(synth_, -1);
+        if (endsFaded_) fadeInLeft_ = qint64(FadeInMs) * rate_ / 1000;
         play(Live);
     }
     pa_threaded_mainloop_unlock(loop_);
@@ -237,6 +306,16 @@ void PulseOutput::write(pa_stream* stream, size_t bytes) {
         n = std::min(n, bytes - done) / FrameBytes * FrameBytes;
         if (n == 0) break;
         fluid_synth_write_float(synth_, int(n / FrameBytes), data, 0, 2, data, 1, 2);
+        auto* frames = static_cast<float*>(data);
+        const qint64 count = qint64(n / FrameBytes);
+        // After a fade, what still rings in the synthesizer (its reverb) comes in from silence.
+        const qint64 fadeIn = qint64(FadeInMs) * rate_ / 1000;
+        for (qint64 f = 0; f < count && fadeInLeft_ > 0; ++f, --fadeInLeft_) {
+            const float gain = 1.0f - float(fadeInLeft_) / float(fadeIn);
+            frames[2 * f] *= gain;
+            frames[2 * f + 1] *= gain;
+        }
+        if (playing == Scheduled) keep(frames, count);
         if (pa_stream_write(stream, data, n, nullptr, 0, PA_SEEK_RELATIVE) < 0) break;
         done += n;
     }

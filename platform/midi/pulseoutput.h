@@ -9,7 +9,10 @@
 //     a busy machine can hold the synthesizer's thread up that long without a gap. Their timing
 //     is the synth's sample clock, so rendering them ahead moves nothing. When they are all
 //     rendered and have rung out, or a live note comes after them, live notes go on on the
-//     short buffer while the long one plays out; cut() drops what it holds at once (a stop).
+//     short buffer while the long one plays out. What the long buffer holds unheard is dropped
+//     when timed messages are (a stop: cut()) and when new ones start (they are heard from
+//     now, not a long buffer later); it ends in a fade of a few tens of ms from what is heard,
+//     not in a step to silence that clicks, and the next sound follows the fade.
 //     A live note while timed messages still wait sounds a long buffer late.
 //   - after `idleMs` of nothing at all (no voice sounding, nothing scheduled) both are paused
 //     (corked, their buffers dropped): nothing is rendered until the next note, which plays at
@@ -26,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 struct _fluid_synth_t;
 struct pa_threaded_mainloop;
@@ -85,8 +89,14 @@ public:
     std::shared_ptr<Taken> wakeLive();
 
     // Timed messages were dropped (a question or song stopped): what the long buffer holds of
-    // them goes now, and live notes play on the short one. Any thread.
+    // them goes now, faded out (FadeMs, from FadeMarginMs after what is heard), the notes that
+    // sounded in it end there, and live notes play on the short one. Any thread.
     void cut();
+    static constexpr int FadeMs = 30;
+    // What the server may have taken or mixed already: not every one can take it back, and
+    // where it is is known to some tens of ms.
+    static constexpr int FadeMarginMs = 60;
+    static constexpr int FadeInMs = 5;   // what the synthesizer renders after a fade comes in over it
 
     // What the output does now (tests and benchmarks).
     bool running() const { return playing_.load() != Paused; }
@@ -105,6 +115,10 @@ private:
     bool makeStream(Buffer buffer);   // with the loop locked, as the two below
     void play(Buffer buffer);
     void pause();
+    void flush(Buffer buffer);
+    bool fadeOut();
+    qint64 unheardFrames();   // of the long buffer; -1 unknown
+    void keep(const float* frames, qint64 count);
     static void onWrite(pa_stream* s, size_t bytes, void* self);
     void write(pa_stream* s, size_t bytes);
 
@@ -123,9 +137,16 @@ private:
     std::atomic<quint64> wakes_{0};
     std::atomic<int> underflows_{0};
     std::shared_ptr<Taken> liveTaken_ = std::make_shared<Taken>();
-    // The stream's thread only:
+    // The stream's thread only (or the loop locked):
     quint64 wakesSeen_ = 0;
     qint64 quietFrames_ = 0;
+    // The last frames written into the long buffer (a ring of stereo frames, `keptAt_` where the
+    // next goes), as many as it holds up to its write index: what a fade is made of.
+    std::vector<float> kept_;
+    size_t keptAt_ = 0;
+    qint64 keptFrames_ = 0;
+    bool endsFaded_ = false;    // the long buffer ends in a fade; nothing was rendered after it
+    qint64 fadeInLeft_ = 0;     // frames the synthesizer renders next that come in from silence
 };
 
 } // namespace platform

@@ -14,6 +14,7 @@ struct RecorderMidiDevices::State {
     int open = 0;
     int connections = 0;
     int soundLoadMs = 0;
+    int liveHoldMs = 0;
     std::set<int> sounds{0};   // loaded: a program, or 128 + the program of the drum kit
     int programs[16] = {};
 
@@ -44,6 +45,7 @@ struct RecorderMidiDevices::State {
         e.message = message;
         e.result = result;
         e.connection = connection;
+        e.heardMs = e.timeMs;
         add(e);
     }
     bool isPending(const MidiLogEntry& e, int connection, qint64 now) const {
@@ -61,8 +63,25 @@ public:
     qint32 shortMessage(quint32 message) override {
         if (!open_) return MidiInvalidHandle;
         state_->load(RecorderMidiDevices::State::soundOf(message, state_->programs));
-        state_->add(MidiLogEntry::Message, device_, connection_, message, MidiOk);
+        MidiLogEntry e;
+        e.kind = MidiLogEntry::Message;
+        e.timeMs = Clock::instance().nowMs();
+        e.deviceId = device_;
+        e.message = message;
+        e.connection = connection_;
+        e.heardMs = std::max(e.timeMs, startLive());
+        state_->add(e);
         return MidiOk;
+    }
+    std::function<bool(int)> readyLiveNotes() override {
+        if (!open_ || state_->liveHoldMs <= 0) return {};
+        const qint64 taken = startLive();
+        return [taken](int ms) {
+            Clock& clock = Clock::instance();
+            const qint64 left = taken - clock.nowMs();
+            if (left > 0) clock.sleepMs(int(std::min<qint64>(left, std::max(0, ms))));
+            return clock.nowMs() >= taken;
+        };
     }
     void prepare(const std::vector<TimedMessage>& messages) override {
         if (!open_) return;
@@ -80,6 +99,7 @@ public:
             e.message = m.message;
             e.connection = connection_;
             e.scheduled = true;
+            e.heardMs = e.timeMs;
             state_->add(e);
         }
     }
@@ -111,10 +131,18 @@ public:
     bool isOpen() const override { return open_; }
 
 private:
+    // The live stream starts (once a connection, while streams are held up) and is taken
+    // liveHoldMs later: returns when (-1: not held up).
+    qint64 startLive() {
+        if (liveTakenMs_ < 0 && state_->liveHoldMs > 0) liveTakenMs_ = Clock::instance().nowMs() + state_->liveHoldMs;
+        return liveTakenMs_;
+    }
+
     std::shared_ptr<RecorderMidiDevices::State> state_;
     int device_;
     int connection_;
     bool open_ = true;
+    qint64 liveTakenMs_ = -1;   // not started (or not held up)
 };
 } // namespace
 
@@ -146,12 +174,25 @@ void RecorderMidiDevices::setOpenResult(int deviceId, qint32 result) {
 
 void RecorderMidiDevices::setSoundLoadMs(int ms) { state_->soundLoadMs = ms; }
 
+void RecorderMidiDevices::setLiveHoldMs(int ms) { state_->liveHoldMs = ms; }
+
 const std::vector<MidiLogEntry>& RecorderMidiDevices::log() const { return state_->log; }
 
 std::vector<TimedMessage> RecorderMidiDevices::messages() const {
     std::vector<TimedMessage> out;
     for (const MidiLogEntry& e : state_->log)
         if (e.kind == MidiLogEntry::Message) out.push_back({e.timeMs, e.message});
+    return out;
+}
+
+std::vector<TimedMessage> RecorderMidiDevices::heard() const {
+    std::vector<MidiLogEntry> sounded;
+    for (const MidiLogEntry& e : state_->log)
+        if (e.kind == MidiLogEntry::Message) sounded.push_back(e);
+    std::stable_sort(sounded.begin(), sounded.end(),
+                     [](const MidiLogEntry& a, const MidiLogEntry& b) { return a.heardMs < b.heardMs; });
+    std::vector<TimedMessage> out;
+    for (const MidiLogEntry& e : sounded) out.push_back({e.heardMs, e.message});
     return out;
 }
 

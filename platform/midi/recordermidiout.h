@@ -5,7 +5,8 @@
 // their due times, without waiting: the log is kept in time order, so it reads as the wire
 // would see it; cancelling drops those whose time the clock has not reached. It lists whatever
 // output names it is given, and any device can be made to fail its open, so tests see menus
-// of 0, 1 or many devices and failed opens.
+// of 0, 1 or many devices and failed opens. It can also be made to sound like a synthesizer:
+// sounds that take a while to load, and a sound server that holds a new stream up.
 #include "platform/midi/fluidengine.h"
 #include "platform/midi/midiout.h"
 
@@ -24,6 +25,7 @@ struct MidiLogEntry {
     qint32 result = 0;      // Open, Close: the result code given
     int connection = 0;     // Message, Close: which connection, 1, 2, ... in the order opened
     bool scheduled = false; // a message given to sendAt, stamped with its due time
+    qint64 heardMs = 0;     // Message: when it sounds (setLiveHoldMs), else timeMs
 };
 
 class RecorderMidiDevices : public MidiDevices {
@@ -43,11 +45,21 @@ public:
     // platform::Clock before the message goes out, or by prepare(), which takes as long. 0 (the
     // default): every sound is there at once.
     void setSoundLoadMs(int ms);
+    // Sound that reaches a sound server like a synthesizer's, one that holds a newly started
+    // stream up until what it had mixed ahead has played: a connection's live sound (messages
+    // sent at once, not scheduled) starts with its first such message or readyLiveNotes(), and
+    // is taken `ms` later on platform::Clock; a message sent before then sounds only then, at
+    // once with every other one sent meanwhile. readyLiveNotes' wait sleeps on the clock until
+    // then. Scheduled messages sound at their times. 0 (the default): every message sounds as
+    // it goes out, and readyLiveNotes has nothing to wait for.
+    void setLiveHoldMs(int ms);
 
     // Everything that happened, in time order (equal times in the order they came).
     const std::vector<MidiLogEntry>& log() const;
     // Only the short messages that reached an open device, with their times.
     std::vector<TimedMessage> messages() const;
+    // The same messages as heard: each at the time it sounds (heardMs), in that order.
+    std::vector<TimedMessage> heard() const;
     // Connections open now.
     int openConnections() const;
     void clearLog();

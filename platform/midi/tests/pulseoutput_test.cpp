@@ -96,6 +96,21 @@ protected:
             heard_.push_back(std::max(std::abs(int(samples[2 * f])), std::abs(int(samples[2 * f + 1]))));
         return heard_;
     }
+    // The level heard from frame `from` on, a value each ms: the loudest frame of the 5 ms
+    // from there (longer than a period of the notes played).
+    std::vector<int> levelsMs(size_t from) {
+        const std::vector<int>& h = heard();
+        std::vector<int> out;
+        for (size_t f = from; f + 5 * 44 <= h.size(); f += 44)
+            out.push_back(*std::max_element(h.begin() + long(f), h.begin() + long(f) + 5 * 44));
+        return out;
+    }
+    // Something louder than a whisper has been heard from frame `from` on, `ms` ago or more.
+    bool loudFor(size_t from, int ms) {
+        const std::vector<int>& h = heard();
+        const auto loud = std::find_if(h.begin() + long(std::min(from, h.size())), h.end(), [](int v) { return v >= 2000; });
+        return loud != h.end() && h.end() - loud >= long(ms) * 44;
+    }
     // Where sounds begin, in ms of the sink's own clock from frame `from` on: a frame louder
     // than a whisper at least 300 ms after the last beginning.
     std::vector<double> onsetsMs(size_t from) {
@@ -228,6 +243,82 @@ TEST_F(SoundServer, ClicksSentOnceLiveNotesAreReadyAreHeardAsFarApartAsSent) {
     for (size_t i = 1; i < std::min<size_t>(3, onsets.size()); ++i)
         EXPECT_NEAR(onsets[i] - onsets[i - 1], sent[i] - sent[i - 1], 150) << "click " << i;
     engine.releaseOutput();
+}
+
+// A question's sound that the long buffer still holds when the next question starts (a speaker
+// pressed while it sounded, the press acting at its end) ends in a fade of a few tens of ms, not
+// in a step from loud to silence (a click): whether the synthesizer is done with it (the output
+// back on its short buffer) or it still sounds there (a long ring-out, or a question stopped,
+// its notes ended as the port ends them). Nothing of it comes back after the fade (its reverb
+// rings on, a fraction of it), and the next question starts just after, not a long buffer
+// later. Judged on the sink's own samples; the waits for the moments asked for are bounds only
+// against a hang.
+TEST_F(SoundServer, WhatTheLongBufferHoldsFadesOutWhenTheNextQuestionStarts) {
+    struct Case {
+        const char* what;
+        int lengthMs;    // the question's one note
+        bool ringsOut;   // the next one comes once it has rung out in the synthesizer
+    };
+    for (const Case& c : {Case{"rung out in the synthesizer", 2500, true}, Case{"still sounding there", 8000, false}}) {
+        SCOPED_TRACE(c.what);
+        FluidSynthEngine::Options o;
+        // Four seconds rendered ahead: the question is dropped long before its end is heard,
+        // on a loaded machine too, even once it has rung out in the synthesizer.
+        o.pulse.scheduledMs = 8000;
+        FluidSynthEngine engine(o);
+        ASSERT_TRUE(engine.isReady());
+        ASSERT_EQ(engine.acquireOutput({"pulseaudio"}), MidiOk);
+        PulseOutput* out = engine.pulseOutput();
+        ASSERT_TRUE(out);
+        const auto on = [](int key) { return packShortMessage(0x90, quint8(key), 100); };
+        const auto off = [](int key) { return packShortMessage(0x80, quint8(key)); };
+        engine.send(packShortMessage(0xC0, 19));   // an organ: one level for as long as it is held
+        const int source = engine.newSource();
+        const size_t from = heard().size();
+        const qint64 now = Clock::instance().nowMs();
+        engine.schedule(source, {{now, on(60)}, {now + c.lengthMs, off(60)}});
+        // (Every wait listens on, so that what is heard keeps up with the sink.)
+        ASSERT_TRUE(waitUntil([&] { return loudFor(from, 300); }, 60000)) << "the question is not heard";
+        if (c.ringsOut) {
+            ASSERT_TRUE(waitUntil(
+                [&] {
+                    heard();
+                    return !out->scheduledBuffer();
+                },
+                60000));
+        }
+        // The next question, as the port plays it: the last one dropped, its notes ended.
+        engine.unschedule(source);
+        if (!c.ringsOut) engine.send(off(60));
+        const qint64 next = Clock::instance().nowMs();
+        engine.schedule(source, {{next + 100, on(67)}, {next + 600, off(67)}});
+        const size_t atCut = heard().size();
+        ASSERT_TRUE(waitUntil([&] { return heard().size() >= atCut + 1000 * 44; }, 60000));
+        engine.silence();
+        engine.releaseOutput();
+
+        // In ms from the first sound: its level, where it falls below half of it (the fade's
+        // middle), and where below a tenth (a fade of 30 ms takes 12 ms from one to the other).
+        const std::vector<int> levels = levelsMs(from);
+        auto first = [&](size_t at, const std::function<bool(int)>& is) {
+            while (at < levels.size() && !is(levels[at])) ++at;
+            return at;
+        };
+        const size_t start = first(0, [](int v) { return v >= 2000; });
+        ASSERT_LT(start + 300, levels.size());
+        const int level = *std::max_element(levels.begin() + long(start) + 50, levels.begin() + long(start) + 250);
+        const size_t half = first(start + 250, [&](int v) { return v < level / 2; });
+        const size_t quiet = first(half, [&](int v) { return v < level / 10; });
+        ASSERT_LT(half, start + size_t(c.lengthMs) - 200) << "dropped only after it was heard to its end";
+        EXPECT_GE(quiet - half, 8u) << "from half its level to a tenth in " << quiet - half << " ms (level " << level
+                                    << ")";
+        // Then only the reverb until the next question's note, which comes 100 ms after its start.
+        ASSERT_LT(half + 90, levels.size());
+        const int between = *std::max_element(levels.begin() + long(half) + 40, levels.begin() + long(half) + 90);
+        EXPECT_LT(between, level / 2) << "the dropped sound comes back after its fade";
+        const size_t nextNote = first(half + 90, [&](int v) { return v >= level / 2; });
+        EXPECT_LE(nextNote - half, 400u) << "the next question is heard " << nextNote - half << " ms after the fade";
+    }
 }
 
 // An output that cannot be had gives back everything it made on the way, whichever step fails:

@@ -436,21 +436,30 @@ TEST_F(PlayedLessons, PadAndClickCarryChannelNineThemselves) {
 }
 
 // The count-in a student hears when lesson 7 opens: on a device that loads the drum kit at its
-// first use, as a synthesizer does, the clicks stand a whole beat apart from the first one on,
-// and the first comes one tick after the kit is ready.
-TEST_F(PlayedLessons, Lesson7ClicksStandAWholeBeatApartFromTheFirst) {
+// first use, as a synthesizer does, and (the parameter) whose sound server holds its newly
+// started live stream up that long, until what it had mixed ahead has played, the clicks are
+// heard a whole beat apart from the first one on, and the first comes one tick after the kit
+// is ready and the stream is taken. (Sent into a held stream, the first click would sound
+// together with the next.)
+class Lesson7CountIn : public PlayedLessons, public ::testing::WithParamInterface<int> {};
+
+TEST_P(Lesson7CountIn, ClicksStandAWholeBeatApartFromTheFirst) {
     constexpr int kitLoadMs = 270;
+    const int holdMs = GetParam();
     midi_.setSoundLoadMs(kitLoadMs);
+    midi_.setLiveHoldMs(holdMs);
     const qint64 start = clock.nowMs();
     startLesson(7, 2, {});
-    ticks.advance(4500);
+    ticks.advance(4500 + holdMs);
     std::vector<qint64> clicks;
-    for (const platform::TimedMessage& m : midi_.messages())
+    for (const platform::TimedMessage& m : midi_.heard())
         if (bytesOf(m.message) == "99 4B 7F") clicks.push_back(m.timeMs);
     ASSERT_GE(clicks.size(), 4u);
-    EXPECT_LE(clicks[0] - start, kitLoadMs + 250);
+    EXPECT_LE(clicks[0] - start, kitLoadMs + holdMs + 250);
     for (size_t i = 1; i < clicks.size(); ++i) EXPECT_NEAR(clicks[i] - clicks[i - 1], 1000, 5) << "click " << i;
 }
+
+INSTANTIATE_TEST_SUITE_P(StreamHeldUpMs, Lesson7CountIn, ::testing::Values(0, 1500));
 
 } // namespace
 } // namespace shell
