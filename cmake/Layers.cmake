@@ -1,7 +1,8 @@
-# The layer check of the student program (scripts/check-layers, docs/architecture.md), run by
-# CTest: it fails when a file under student/ includes a folder above its own or beside it, or
-# when a library or test program defined there links one. The table of links it reads is
-# written here, once every folder has been added.
+# The layer checks (scripts/check-layers, docs/architecture.md), run by CTest: FolderLayers
+# fails when a file of a top folder (platform/, common/, music/, student/, classserver/, bench/)
+# includes a folder above its own or beside it, or when a library or program links one;
+# StudentLayers does the same for the folders under student/. The table of targets, their
+# sources and their links that both read is written here, once every folder has been added.
 
 function(_tonvale_targets_in dir out)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
@@ -20,6 +21,19 @@ function(tonvale_add_layer_check)
   foreach(t IN LISTS targets)
     get_target_property(dir ${t} SOURCE_DIR)
     string(APPEND table "target ${t} ${dir}\n")
+    # Where its code lies: a library of one file stem is told from its folder by its sources.
+    get_target_property(sources ${t} SOURCES)
+    if(sources)
+      foreach(src IN LISTS sources)
+        if(src MATCHES "^\\$<" OR src MATCHES "[ \t]")
+          continue()
+        endif()
+        if(NOT IS_ABSOLUTE "${src}")
+          set(src "${dir}/${src}")
+        endif()
+        string(APPEND table "source ${t} ${src}\n")
+      endforeach()
+    endif()
     get_target_property(libs ${t} LINK_LIBRARIES)
     if(libs)
       foreach(lib IN LISTS libs)
@@ -29,10 +43,12 @@ function(tonvale_add_layer_check)
       endforeach()
     endif()
   endforeach()
-  set(file ${CMAKE_BINARY_DIR}/student-links.txt)
+  set(file ${CMAKE_BINARY_DIR}/layer-links.txt)
   file(WRITE ${file} "${table}")
+  add_test(NAME FolderLayers
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/check-layers --only folders --links ${file} ${CMAKE_SOURCE_DIR})
   add_test(NAME StudentLayers
-           COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/check-layers --links ${file} ${CMAKE_SOURCE_DIR})
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/check-layers --only student --links ${file} ${CMAKE_SOURCE_DIR})
   # The check itself, on a small tree of its own.
   add_test(NAME StudentLayersCheck COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/tests/check_layers_test.py)
 endfunction()

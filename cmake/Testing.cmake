@@ -55,15 +55,26 @@ endfunction()
 # A test that takes pictures of windows on a real X server. The executable is always built, so
 # it cannot rot; the test is registered only where Xvfb is available. By default it runs
 # once on a 1280x1024 screen; SCREENS runs the tests of each filter on an X server of its own
-# with the screen size given (test <name>_<WxH>).
+# with the screen size given (test <name>_<WxH>). The display is the test's own
+# (scripts/on-private-display): the test fails when Xvfb is there but its server does not start.
+# The time allowed only bounds a hang: fifteen display tests side by side on a busy 8-core
+# machine took up to 70 s each.
 find_program(XVFB Xvfb)
 function(_tonvale_xvfb_run test target size filter)
   add_test(NAME ${test}
            COMMAND ${PROJECT_SOURCE_DIR}/scripts/on-private-display ${size} $<TARGET_FILE:${target}> --gtest_filter=${filter})
   set_tests_properties(${test} PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=xcb;TONVALE_TEST_OUTPUT=${TONVALE_TEST_OUTPUT}"
-      TIMEOUT 120)
+      SKIP_RETURN_CODE 77
+      TIMEOUT 300)
 endfunction()
+# The private displays themselves: two servers' cookies keep each one's clients out of the
+# other, and Xvfb there but not starting fails its callers instead of skipping them.
+if(XVFB)
+  add_test(NAME PrivateDisplays
+           COMMAND ${PROJECT_SOURCE_DIR}/scripts/tests/private_display_test.sh ${PROJECT_SOURCE_DIR})
+  set_tests_properties(PrivateDisplays PROPERTIES TIMEOUT 300)
+endif()
 function(tonvale_add_xvfb_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;SCREENS" ${ARGN})
   add_executable(${name} ${T_SOURCES})

@@ -2,8 +2,10 @@
 # silent-sound.sh: a private Xvfb server, a window manager on it, and a way to find the
 # programs' windows by their titles (xdotool).
 #   start_private_display <folder> [WxH]  starts Xvfb (1280x1024 by default) on a display number
-#                                         it picks itself; exports DISPLAY, sets XVFB_PID; false
-#                                         when Xvfb is not installed or did not start
+#                                         drawn at random from a wide range, with a cookie of its
+#                                         own; exports DISPLAY and XAUTHORITY (<folder>/Xauthority),
+#                                         sets XVFB_PID; false, saying why on stderr, when Xvfb or
+#                                         xauth is not installed or the server did not start
 #   start_window_manager                  openbox on that display, once it manages windows;
 #                                         sets WM_PID; false when openbox is not installed or
 #                                         did not come up
@@ -14,19 +16,46 @@
 #                                         the id of the visible window with this title once it
 #                                         is there, trying for <seconds> while the command
 #                                         `check` (if given) succeeds; empty when it never came
+# A caller that skips where no X server can be had asks `command -v Xvfb` itself: Xvfb there
+# but not starting is a fault, not a reason to skip.
+#
+# Why a number of its own and a cookie: a server's lock file, socket and abstract socket are
+# not released in one step, so the lowest free number (what Xvfb takes by itself) is often the
+# one another test's server is just giving up, and a client could reach that server on its way
+# out, or the next test's. Numbers drawn from 30000 make that unlikely; the cookie makes it
+# loud: every program started here carries XAUTHORITY, and any other server refuses it
+# ("Invalid MIT-MAGIC-COOKIE-1 key", "Authorization required").
 start_private_display() {
-  command -v Xvfb >/dev/null || return 1
-  # Xvfb writes the number it took once it takes connections: no race with other servers.
-  Xvfb -displayfd 3 -screen 0 "${2:-1280x1024}x24" -nolisten tcp 3>"$1/display" >/dev/null 2>&1 &
-  XVFB_PID=$!
-  for _ in $(seq 200); do
-    if [ -s "$1/display" ]; then
-      export DISPLAY=":$(head -1 "$1/display")"
-      return 0
-    fi
-    kill -0 "$XVFB_PID" 2>/dev/null || break
-    sleep 0.05
+  command -v Xvfb >/dev/null || { echo "Xvfb is not installed" >&2; return 1; }
+  command -v xauth >/dev/null || { echo "xauth is not installed (Xvfb is)" >&2; return 1; }
+  local folder=$1 number cookie attempt
+  export XAUTHORITY=$folder/Xauthority
+  for attempt in 1 2 3 4 5 6 7 8; do
+    number=$((1000 + $(od -An -N4 -tu4 /dev/urandom) % 30000))
+    cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
+    rm -f "$XAUTHORITY" "$folder/display"
+    xauth -q -f "$XAUTHORITY" add ":$number" MIT-MAGIC-COOKIE-1 "$cookie" 2>>"$folder/xvfb.log" || {
+      echo "xauth could not write $XAUTHORITY" >&2; return 1; }
+    # With -displayfd the server writes its number once it takes connections.
+    Xvfb ":$number" -displayfd 3 -auth "$XAUTHORITY" -screen 0 "${2:-1280x1024}x24" -nolisten tcp \
+        3>"$folder/display" >/dev/null 2>>"$folder/xvfb.log" &
+    XVFB_PID=$!
+    # Generous: on a loaded machine a server can take seconds to come up. One that ends
+    # at once found its number taken: the next try draws another.
+    for _ in $(seq 1200); do
+      if [ -s "$folder/display" ]; then
+        export DISPLAY=":$number"
+        return 0
+      fi
+      kill -0 "$XVFB_PID" 2>/dev/null || break
+      sleep 0.05
+    done
+    kill "$XVFB_PID" 2>/dev/null || true
+    wait "$XVFB_PID" 2>/dev/null || true
+    XVFB_PID=
   done
+  echo "Xvfb did not start (after $attempt tries); its last words:" >&2
+  tail -5 "$folder/xvfb.log" >&2
   return 1
 }
 stop_private_display() {

@@ -14,6 +14,7 @@ start_silent_sound() {
   PULSE_PID=$!
   for _ in $(seq 200); do
     [ -S "$PULSE_SOCKET" ] && return 0
+    kill -0 "$PULSE_PID" 2>/dev/null || break
     sleep 0.05
   done
   return 1

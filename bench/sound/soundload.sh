@@ -18,7 +18,7 @@ IDLE=${IDLE:-10}
 BENCH=${BENCH:-$BUILD/bench/sound/bench_sound_load}
 TONVALE=${TONVALE:-$BUILD/student/app/Tonvale}
 for f in "$BENCH" "$TONVALE"; do
-  [ -x "$f" ] || { echo "missing $f: build first" >&2; exit 2; }
+  [ -x "$f" ] || { echo "missing $f: build first (cmake --build build --target benchmarks Tonvale)" >&2; exit 2; }
 done
 for tool in pulseaudio Xvfb xdotool; do
   command -v "$tool" >/dev/null || { echo "$tool is not installed" >&2; exit 2; }
@@ -44,8 +44,8 @@ env -i PATH="$PATH" HOME="$WORK" PULSE_SERVER="unix:$PULSE_SOCKET" QT_QPA_PLATFO
 # ---- the idle share of the real program ----
 start_private_display "$WORK" || { echo "the X server did not start" >&2; exit 2; }
 mkdir -p "$WORK/home/run" && chmod 700 "$WORK/home/run"
-env -i PATH="$PATH" HOME="$WORK/home" XDG_RUNTIME_DIR="$WORK/home/run" DISPLAY="$DISPLAY" \
-    PULSE_SERVER="unix:$PULSE_SOCKET" QT_QPA_PLATFORM=xcb "$TONVALE" >"$WORK/tonvale.log" 2>&1 &
+env -i PATH="$PATH" HOME="$WORK/home" XDG_RUNTIME_DIR="$WORK/home/run" \
+    DISPLAY="$DISPLAY" XAUTHORITY="$XAUTHORITY" PULSE_SERVER="unix:$PULSE_SOCKET" QT_QPA_PLATFORM=xcb "$TONVALE" >"$WORK/tonvale.log" 2>&1 &
 TONVALE_PID=$!
 press() {  # press <title> <key>
   local w

@@ -19,7 +19,7 @@ WATCH=$BUILD/bench/startup/bench_window_watch
 BARE=$BUILD/bench/startup/bench_bare_window
 TONVALE=${TONVALE:-$BUILD/student/app/Tonvale}
 for f in "$WATCH" "$BARE" "$TONVALE"; do
-  [ -x "$f" ] || { echo "missing $f: build first" >&2; exit 2; }
+  [ -x "$f" ] || { echo "missing $f: build first (cmake --build build --target benchmarks Tonvale)" >&2; exit 2; }
 done
 
 WORK=$(mktemp -d)
@@ -40,14 +40,15 @@ else
   PULSE_SOCKET=
   echo "silent sound device: ALSA's null output (no PulseAudio server; it does not pace the synthesizer)"
 fi
-# One start of a program: a fresh home, nothing of the caller's environment but PATH.
+# One start of a program: a fresh home, nothing of the caller's environment but PATH and the
+# display with its cookie.
 run() {  # run <hold-ms> <program>
   local home
   home=$(mktemp -d "$WORK/home.XXXXXX")
   mkdir -m 700 "$home/run"
   printf 'pcm.!default { type null }\n' >"$home/.asoundrc"
-  env -i PATH="$PATH" HOME="$home" XDG_RUNTIME_DIR="$home/run" DISPLAY="$DISPLAY" \
-      ${PULSE_SOCKET:+PULSE_SERVER=unix:$PULSE_SOCKET} QT_QPA_PLATFORM=xcb "$WATCH" --hold "$1" -- "$2"
+  env -i PATH="$PATH" HOME="$home" XDG_RUNTIME_DIR="$home/run" \
+      DISPLAY="$DISPLAY" XAUTHORITY="$XAUTHORITY" ${PULSE_SOCKET:+PULSE_SERVER=unix:$PULSE_SOCKET} QT_QPA_PLATFORM=xcb "$WATCH" --hold "$1" -- "$2"
   rm -rf "$home"
 }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The layer check on a small source tree of its own: each way a file under student/ may name
-a header of a folder above it is caught, and what a folder may use passes."""
+a header of a folder above it is caught, and what a folder may use passes; likewise for the top
+folders' order, their includes and the links CMake records."""
 import importlib.machinery
 import importlib.util
 import os
@@ -60,6 +61,107 @@ class IncludesUnderStudent(unittest.TestCase):
                     self.assertEqual(len(problems), 1, problems)
                     self.assertTrue(problems[0].startswith("student/lessons/flow.cpp:1: includes "), problems)
                     self.assertIn("from student/shell/", problems[0])
+                else:
+                    self.assertEqual(problems, [])
+
+
+# The top folders: a header in each part, and a file that includes one of them.
+FOLDER_TREE = {
+    "platform/dialogs.h": "",
+    "common/windowplacement.h": "",
+    "common/basic.h": "",
+    "common/testing/testoutput.h": "",
+    "music/framework/control.h": "",
+    "student/shell/mainwindow.h": "",
+    "classserver/classserver.h": "",
+}
+
+# (the including file, the include line, whether it reaches up or sideways)
+FOLDER_CASES = [
+    ("common/report/preview.cpp", '#include "classserver/classserver.h"', True),
+    ("common/report/preview.cpp", '#include "student/shell/mainwindow.h"', True),
+    ("common/report/preview.cpp", '#include "music/framework/control.h"', True),
+    ("common/report/preview.cpp", '#include "platform/dialogs.h"', False),
+    ("common/report/preview.cpp", '#include "common/windowplacement.h"', False),
+    ("music/note/note.cpp", '#include "student/shell/mainwindow.h"', True),
+    ("music/note/note.cpp", "#include <mainwindow.h>", True),
+    ("music/note/note.cpp", '#include "common/basic.h"', False),
+    ("platform/dialogs.cpp", '#include "common/basic.h"', True),
+    ("platform/dialogs.cpp", '#include "common/testing/testoutput.h"', True),
+    ("platform/dialogs.cpp", '#include "common/windowplacement.h"', False),
+    ("common/windowplacement.cpp", '#include "platform/dialogs.h"', True),
+    ("common/windowplacement.cpp", '#include "basic.h"', True),
+    ("common/windowplacement.cpp", '#include "windowplacement.h"', False),
+    ("platform/tests/dialogs_test.cpp", '#include "common/testing/testoutput.h"', False),
+    ("platform/tests/dialogs_test.cpp", "#include <testoutput.h>", False),
+    ("platform/tests/dialogs_test.cpp", '#include "common/basic.h"', True),
+    ("student/shell/mainwindow.cpp", '#include "classserver/classserver.h"', True),
+    ("classserver/classserver.cpp", '#include "student/shell/mainwindow.h"', True),
+    ("classserver/tests/poll_test.cpp", '#include "student/shell/mainwindow.h"', False),
+    ("student/shell/tests/link_test.cpp", '#include "classserver/classserver.h"', True),
+    ("bench/startup/startup_bench.cpp", '#include "classserver/classserver.h"', False),
+    ("common/about/about.cpp", "#include <QWidget>", False),
+]
+
+# A table as CMake writes it: where each target is defined, its sources, and one link.
+# (the linking target, the linked one, whether the link reaches up or sideways)
+TARGETS = {
+    "platform": ("platform", ["platform/dialogs.h"]),
+    "windowplacement": ("common", ["common/windowplacement.h"]),
+    "common": ("common", ["common/basic.h"]),
+    "testmain": ("common", ["common/testing/testoutput.h"]),
+    "music": ("music/framework", ["music/framework/control.h"]),
+    "shell": ("student/shell", ["student/shell/mainwindow.h"]),
+    "platform_tests": ("platform/tests", ["platform/tests/dialogs_test.cpp"]),
+    "classserver_core": ("classserver", ["classserver/classserver.h"]),
+    "classserver_tests": ("classserver/tests", ["classserver/tests/poll_test.cpp"]),
+}
+LINK_CASES = [
+    ("platform", "windowplacement", False),
+    ("platform", "common", True),
+    ("windowplacement", "platform", True),
+    ("windowplacement", "common", True),
+    ("common", "windowplacement", False),
+    ("music", "common", False),
+    ("music", "shell", True),
+    ("platform_tests", "testmain", False),
+    ("platform", "testmain", True),
+    ("classserver_core", "shell", True),
+    ("classserver_tests", "shell", False),
+    ("shell", "classserver_core", True),
+]
+
+
+class TopFolders(unittest.TestCase):
+    def test_includes_across_the_top_folders(self):
+        for includer, line, reachesUp in FOLDER_CASES:
+            with self.subTest(file=includer, line=line), tempfile.TemporaryDirectory() as root:
+                for path, text in dict(FOLDER_TREE, **{includer: line + "\n"}).items():
+                    os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
+                    with open(os.path.join(root, path), "w", encoding="utf-8") as f:
+                        f.write(text)
+                problems, _ = check.check_folder_includes(root)
+                if reachesUp:
+                    self.assertEqual(len(problems), 1, problems)
+                    self.assertTrue(problems[0].startswith(includer + ":1: includes "), problems)
+                else:
+                    self.assertEqual(problems, [])
+
+    def test_links_across_the_top_folders(self):
+        for user, used, reachesUp in LINK_CASES:
+            with self.subTest(user=user, used=used), tempfile.TemporaryDirectory() as root:
+                table = os.path.join(root, "links.txt")
+                with open(table, "w", encoding="utf-8") as f:
+                    for target, (folder, sources) in TARGETS.items():
+                        f.write("target %s %s\n" % (target, os.path.join(root, folder)))
+                        for source in sources:
+                            f.write("source %s %s\n" % (target, os.path.join(root, source)))
+                    f.write("link %s %s\n" % (user, used))
+                problems, links = check.check_folder_links(root, table)
+                self.assertEqual(links, 1)
+                if reachesUp:
+                    self.assertEqual(len(problems), 1, problems)
+                    self.assertTrue(problems[0].startswith(user + " "), problems)
                 else:
                     self.assertEqual(problems, [])
 

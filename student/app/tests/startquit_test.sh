@@ -18,7 +18,7 @@
 # The silent device is a private PulseAudio server with a null sink: its monitor is where the
 # sound is heard. Keys and clicks go through the X server's test extension (xdotool), so they
 # reach the program as a keyboard's and a mouse's do. Exit status 77 (skipped) when a tool for
-# that is missing.
+# that is not installed; 1 when one is but its server does not start.
 set -uo pipefail
 TONVALE=$1
 WRITE_PROFILE=$2
@@ -56,17 +56,18 @@ alive() { kill -0 "$TONVALE_PID" 2>/dev/null; }
 SCRIPTS=$(dirname "$0")/../../../scripts
 . "$SCRIPTS/private-display.sh"
 . "$SCRIPTS/silent-sound.sh"
-start_private_display "$WORK" || { echo "the X server did not start: skipped" >&2; exit 77; }
-start_silent_sound "$WORK" || { echo "the PulseAudio server did not start: skipped" >&2; exit 77; }
+# The tools are installed: a server that does not start is a fault here, not a skip.
+start_private_display "$WORK" || { echo "FAILED: the X server did not start" >&2; exit 1; }
+start_silent_sound "$WORK" || { echo "FAILED: the PulseAudio server did not start" >&2; exit 1; }
 
 # A fresh home: a first start, with no players yet. Nothing of the caller's environment but
-# the display, PATH and the sanitizers' options.
+# the display and its cookie, PATH and the sanitizers' options.
 RUN=0
 start() {
   RUN=$((RUN + 1))
   mkdir -p "$WORK/home$RUN/run" && chmod 700 "$WORK/home$RUN/run"
-  env -i PATH="$PATH" HOME="$WORK/home$RUN" XDG_RUNTIME_DIR="$WORK/home$RUN/run" DISPLAY="$DISPLAY" \
-      PULSE_SERVER="unix:$PULSE_SOCKET" QT_QPA_PLATFORM=xcb \
+  env -i PATH="$PATH" HOME="$WORK/home$RUN" XDG_RUNTIME_DIR="$WORK/home$RUN/run" \
+      DISPLAY="$DISPLAY" XAUTHORITY="$XAUTHORITY" PULSE_SERVER="unix:$PULSE_SOCKET" QT_QPA_PLATFORM=xcb \
       ${ASAN_OPTIONS:+ASAN_OPTIONS=$ASAN_OPTIONS} ${LSAN_OPTIONS:+LSAN_OPTIONS=$LSAN_OPTIONS} \
       ${UBSAN_OPTIONS:+UBSAN_OPTIONS=$UBSAN_OPTIONS} \
       "$TONVALE" >"$WORK/tonvale.log" 2>&1 &
