@@ -15,6 +15,7 @@
 
 #include "common/helpwindow.h"
 #include "common/report/reportpreview.h"
+#include "common/testing/placedwindows.h"
 #include "common/testing/windowmanager.h"
 #include "common/windowplacement.h"
 #include "screenshots.h"
@@ -26,18 +27,8 @@ using namespace testsupport;
 
 namespace {
 
-std::string rectText(const QRect& r) {
-    return QString("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
-}
-
-// Lets the desktop frame and place `w`: until it is framed, then a little longer for the
-// placement that follows the frame (a bound on a hang, not a measure).
-void settleFramed(const QWidget& w) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 10000 && common::frameMargins(w).isNull()) settle(50);
-    settle(200);
-}
+using testdisplay::rectText;
+using testdisplay::settleFramed;
 
 class HallbrinOnScreen : public WindowFixture {
 protected:
@@ -65,13 +56,7 @@ protected:
         const QRect r = common::frameGeometry(window), on = common::frameGeometry(*w);
         EXPECT_FALSE(common::frameMargins(window).isNull()) << what << " was never framed";
         EXPECT_TRUE(avail_.contains(r)) << what << " " << rectText(r) << " outside " << rectText(avail_);
-        const QPoint d = r.center() - on.center();
-        if (on.center().x() - r.width() / 2 > avail_.left() && on.center().x() + r.width() / 2 < avail_.right()) {
-            EXPECT_LE(std::abs(d.x()), 1) << what << " " << rectText(r) << " on " << rectText(on);
-        }
-        if (on.center().y() - r.height() / 2 > avail_.top() && on.center().y() + r.height() / 2 < avail_.bottom()) {
-            EXPECT_LE(std::abs(d.y()), 1) << what << " " << rectText(r) << " on " << rectText(on);
-        }
+        EXPECT_EQ(testdisplay::offCentre(r, on, avail_), "") << what;
     }
 
     QScreen* screen_ = nullptr;
@@ -96,7 +81,7 @@ TEST_F(HallbrinOnScreen, TheMainWindowStandsInsideTheScreenOnEveryStart) {
         };
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < 5000 && !centred()) settle(50);
+        while (t.elapsed() < 10000 && !centred()) settle(50);
         const QRect r = common::frameGeometry(window);
         EXPECT_FALSE(common::frameMargins(window).isNull()) << which << " was never framed";
         EXPECT_TRUE(avail_.contains(r)) << which << " " << rectText(r) << " outside " << rectText(avail_);
@@ -139,7 +124,7 @@ TEST_F(HallbrinOnScreen, EveryWindowStandsInsideTheScreenCentredOnTheMainWindow)
     QStringList opened;
     dialogs.defaultModal = [&](QDialog& dlg) {
         QTimer::singleShot(0, &dlg, [&] {
-            settleFramed(dlg);
+            testdisplay::settlePlaced(dlg, *w, avail_);
             opened << dlg.objectName();
             expectPlaced(dlg, dlg.objectName().toStdString());
             dlg.reject();
@@ -166,7 +151,7 @@ TEST_F(HallbrinOnScreen, EveryWindowStandsInsideTheScreenCentredOnTheMainWindow)
     common::ReportPreview* preview = w->rptStudentScores;
     ASSERT_NE(preview, nullptr);
     ASSERT_TRUE(preview->isVisible());
-    settleFramed(*preview);
+    testdisplay::settlePlaced(*preview, *w, avail_);
     expectPlaced(*preview, "the report preview");
     EXPECT_TRUE(preview->cmdClose->isVisible());
     const QRect closeAt(preview->cmdClose->mapToGlobal(QPoint(0, 0)), preview->cmdClose->size());
@@ -180,7 +165,7 @@ TEST_F(HallbrinOnScreen, EveryWindowStandsInsideTheScreenCentredOnTheMainWindow)
     w->mnuHelpContents->trigger();
     common::HelpWindow* help = common::HelpWindow::current();
     ASSERT_TRUE(help && help->isVisible());
-    settleFramed(*help);
+    testdisplay::settlePlaced(*help, *w, avail_);
     expectPlaced(*help, "the help");
 
     // A message box with a long text.
@@ -188,7 +173,7 @@ TEST_F(HallbrinOnScreen, EveryWindowStandsInsideTheScreenCentredOnTheMainWindow)
     QTimer::singleShot(0, w.get(), [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box) return;
-        settleFramed(*box);
+        testdisplay::settlePlaced(*box, *w, avail_);
         boxSeen = true;
         expectPlaced(*box, "a message box");
         box->accept();

@@ -9,6 +9,7 @@
 #include "shelltestsupport.h"
 
 #include "common/helpwindow.h"
+#include "common/testing/placedwindows.h"
 #include "common/testing/screenshots.h"
 #include "common/testing/testoutput.h"
 #include "common/testing/windowmanager.h"
@@ -27,21 +28,12 @@
 namespace shell {
 namespace {
 
-std::string rectText(const QRect& r) {
-    return QString("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
-}
+using testdisplay::rectText;
+using testdisplay::settleFramed;
 
-// Centred on `on` as far as `area` allows: centred on each axis where the window can be.
+// Centred on `on` as far as `area` allows.
 void expectCentredWithin(const QRect& r, const QRect& on, const QRect& area, const std::string& what) {
-    const QPoint d = r.center() - on.center();
-    const bool xFree = on.center().x() - r.width() / 2 > area.left() && on.center().x() + r.width() / 2 < area.right();
-    const bool yFree = on.center().y() - r.height() / 2 > area.top() && on.center().y() + r.height() / 2 < area.bottom();
-    if (xFree) {
-        EXPECT_LE(std::abs(d.x()), 1) << what << " " << rectText(r) << " on " << rectText(on);
-    }
-    if (yFree) {
-        EXPECT_LE(std::abs(d.y()), 1) << what << " " << rectText(r) << " on " << rectText(on);
-    }
+    EXPECT_EQ(testdisplay::offCentre(r, on, area), "") << what;
 }
 
 class OnScreenWindows : public testing::ShellTest {
@@ -63,15 +55,6 @@ protected:
         report::setReportToday(nullptr);
         if (auto* help = common::HelpWindow::current()) delete help;
         ShellTest::TearDown();
-    }
-
-    // Lets the desktop frame and place `w`: until it is framed, then a little longer for the
-    // placement that follows the frame (a bound on a hang, not a measure).
-    void settleFramed(const QWidget& w) {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 10000 && common::frameMargins(w).isNull()) settle(50);
-        settle(200);
     }
 
     // The main window as the program shows it, Ann logged in.
@@ -104,8 +87,12 @@ protected:
     void measureEveryModal(std::map<QString, std::function<void(QDialog&)>> answers) {
         dialogs_.defaultModal = [this, answers](QDialog& dlg) {
             QTimer::singleShot(0, &dlg, [this, &dlg, answers] {
-                settleFramed(dlg);
                 const QWidget* owner = dlg.parentWidget() ? dlg.parentWidget()->window() : nullptr;
+                if (owner) {
+                    testdisplay::settlePlaced(dlg, *owner, avail_);
+                } else {
+                    settleFramed(dlg);
+                }
                 seen_.push_back({dlg.objectName(), common::frameGeometry(dlg),
                                  owner ? common::frameGeometry(*owner) : QRect(), !common::frameMargins(dlg).isNull()});
                 if (dlg.objectName() == "rptStudentReport") shoot("student_report");
@@ -135,7 +122,7 @@ TEST_F(OnScreenWindows, EveryDialogStandsInsideTheScreenCentredOnItsOwner) {
              QTimer::singleShot(0, &report, [this, &report] {
                  auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
                  if (!files) return;
-                 settleFramed(*files);
+                 testdisplay::settlePlaced(*files, report, avail_);
                  shoot("file_dialog");
                  seen_.push_back({"a file dialog", common::frameGeometry(*files), common::frameGeometry(report),
                                   !common::frameMargins(*files).isNull()});
@@ -179,7 +166,7 @@ TEST_F(OnScreenWindows, EveryDialogStandsInsideTheScreenCentredOnItsOwner) {
     QTimer::singleShot(0, frm.get(), [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box) return;
-        settleFramed(*box);
+        testdisplay::settlePlaced(*box, *frm, avail_);
         boxAt = common::frameGeometry(*box);
         boxOwner = common::frameGeometry(*frm);
         box->accept();
