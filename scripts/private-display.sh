@@ -36,8 +36,10 @@ start_private_display() {
     rm -f "$XAUTHORITY" "$folder/display"
     xauth -q -f "$XAUTHORITY" add ":$number" MIT-MAGIC-COOKIE-1 "$cookie" 2>>"$folder/xvfb.log" || {
       echo "xauth could not write $XAUTHORITY" >&2; return 1; }
-    # With -displayfd the server writes its number once it takes connections.
-    Xvfb ":$number" -displayfd 3 -auth "$XAUTHORITY" -screen 0 "${2:-1280x1024}x24" -nolisten tcp \
+    # With -displayfd the server writes its number once it takes connections. -noreset: a
+    # server resets itself whenever its last client leaves, and a client connecting meanwhile
+    # (the program under test, while a window look ends) is turned away: "could not connect".
+    Xvfb ":$number" -displayfd 3 -auth "$XAUTHORITY" -noreset -screen 0 "${2:-1280x1024}x24" -nolisten tcp \
         3>"$folder/display" >/dev/null 2>>"$folder/xvfb.log" &
     XVFB_PID=$!
     # Generous: on a loaded machine a server can take seconds to come up. One that ends

@@ -5,7 +5,8 @@
 #      gets into its own server, and is refused, with an authorisation error, by the other
 #      server, whether it carries no cookie, its own server's cookie, or its own server's
 #      cookie under the other server's number (what a client finds when its number has been
-#      taken by another test's server);
+#      taken by another test's server); and a server that does not reset when its last
+#      client leaves (a client connecting meanwhile would be turned away);
 #   2. Xvfb installed but not starting fails a caller (exit 1), never skips it (77); only a
 #      machine without Xvfb skips; the start-and-quit test fails likewise when its sound
 #      server does not start.
@@ -75,6 +76,19 @@ for program in "xdpyinfo" "xdotool getdisplaygeometry"; do
     fi
   done
 done
+
+# A server outlives its clients. An X server resets itself whenever its last client leaves,
+# and a client connecting meanwhile is turned away ("could not connect to display"): the
+# program under test while a window look ends. What a client leaves on the root window is
+# still there for the next one only where the server did not reset.
+for tool in xprop; do command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/setup-deps)"; done
+client "$A_AUTH" "$A_DISPLAY" xprop -root -f TONVALE_TEST_MARK 8s -set TONVALE_TEST_MARK left >/dev/null
+sleep 0.5  # the server notices the client has gone
+if out=$(client "$A_AUTH" "$A_DISPLAY" xprop -root TONVALE_TEST_MARK) && grep -q '"left"' <<<"$out"; then
+  echo "as it should be: the server kept what its last client left"
+else
+  fail "the server reset when its last client left: $out"
+fi
 kill "$A_PID" "$B_PID" 2>/dev/null
 wait "$A_PID" "$B_PID" 2>/dev/null
 A_PID= B_PID=
@@ -117,5 +131,5 @@ for r in "${RUNS[@]}"; do
   fi
 done
 
-echo "$(( ${#CASES[@]} * 2 + ${#RUNS[@]} - failures )) passed, $failures failed"
+echo "$(( ${#CASES[@]} * 2 + 1 + ${#RUNS[@]} - failures )) passed, $failures failed"
 [ $failures -eq 0 ]
