@@ -4,6 +4,7 @@
 
 #include "common/basic.h"
 #include "common/storedtext/storedtext.h"
+#include "music/barline/barline.h"
 #include "music/framework/dispatch.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
@@ -654,7 +655,8 @@ void FrmTonvale::ResetFrameControls() {
     if (QLabel* as = a.lblAs[0]) as->setFont(pointFont(as->font(), 12));
     placeTwips(a.BarFine, {}, {}, {}, 615);
     QWidget* bar = a.Bar[0];
-    a.Bar.Move(0, {}, {}, 75, 615);
+    // As wide as it stands before the end of the staff it closes: its cell ends where the staff does.
+    a.Bar.Move(0, {}, {}, music::kBarLineBeforeStaffEnd, 615);
     a.Bar.setVisible(0, false);
     put(bar, "BreakBar", true);
     put(a.tmMeter[0], "Pulses", 3);
