@@ -8,7 +8,6 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QShortcut>
-#include <QShowEvent>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTextDocument>
@@ -141,25 +140,10 @@ frmHallbrin::frmHallbrin(const Options& options, QWidget* parent)
     stopPoll_->setEnabled(false);
     connect(stopPoll_, &QShortcut::activated, this, &frmHallbrin::stopPolling);
     resize(900, 600);
-}
-
-// Nothing keeps the window's place between starts, and a window manager puts a second one where
-// the first leaves room, which on a school screen may be below its edge: it opens inside the
-// screen's available area (frame and status bar included), centred, on every start; where a
-// caller placed it before, it keeps that place as far as the area allows.
-void frmHallbrin::showEvent(QShowEvent* event) {
-    QMainWindow::showEvent(event);
-    if (event->spontaneous() || shownBefore_) return;
-    shownBefore_ = true;
-    const bool centre = !testAttribute(Qt::WA_Moved);
-    common::placeOnScreen(*this, nullptr);
-    common::whenFirstOnScreen(*this, [this, centre] {
-        if (!isVisible() || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) return;
-        // Centred again for the frame the desktop gave it, which the first placement could only
-        // guess.
-        if (centre) setAttribute(Qt::WA_Moved, false);
-        common::placeOnScreen(*this, nullptr);
-    });
+    // Nothing keeps the window's place between starts, and a window manager puts a second one
+    // where the first leaves room, which on a school screen may be below its edge: it opens
+    // inside the screen's available area (frame and status bar included), centred, on every start.
+    common::placeWhenShown(*this);
 }
 
 frmHallbrin::~frmHallbrin() {

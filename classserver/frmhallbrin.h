@@ -145,7 +145,6 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -187,7 +186,6 @@ private:
     bool rebuilding_ = false;
     bool shutdownStarted_ = false;
     bool mayClose_ = false;
-    bool shownBefore_ = false;
     // A close or Exit that stopped a poll goes on once what came is imported.
     enum class AfterPoll { Nothing, Close, Exit } afterPoll_ = AfterPoll::Nothing;
     QSet<QString> collapsed_;   // keys of the nodes the instructor closed

@@ -105,9 +105,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Show && !event->spontaneous() && watched == parent()) {
             auto* window = static_cast<QWidget*>(watched);
+            // The first placement gives a window nobody placed a place; it could only guess the
+            // frame, so once framed such a window is centred again for the frame it really has.
+            const bool unplaced = !window->testAttribute(Qt::WA_Moved);
             placeOnScreen(*window, window->parentWidget());
-            whenFirstOnScreen(*window, [w = QPointer<QWidget>(window)] {
-                if (w && w->isVisible()) placeOnScreen(*w, w->parentWidget());
+            whenFirstOnScreen(*window, [w = QPointer<QWidget>(window), unplaced] {
+                if (!w || !w->isVisible() || (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) return;
+                if (unplaced) w->setAttribute(Qt::WA_Moved, false);
+                placeOnScreen(*w, w->parentWidget());
             });
         }
         return false;

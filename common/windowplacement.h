@@ -47,7 +47,8 @@ QRect placedFrame(const QRect& available, const QSize& outer, const QRect& owner
 // window at or above it); nullptr places it by itself.
 void placeOnScreen(QWidget& window, const QWidget* owner);
 // Places `window` (owned by its parent widget) each time it is shown, and again once the desktop
-// has framed it. Asking twice changes nothing.
+// has framed it (a window nobody placed is centred again then, for the frame it really has; a
+// maximized one is left as it is). Asking twice changes nothing.
 void placeWhenShown(QWidget& window);
 
 } // namespace common
