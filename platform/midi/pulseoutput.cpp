@@ -111,7 +111,7 @@ PulseOutput::~PulseOutput() {
 }
 
 pa_buffer_attr PulseOutput::attributes(Buffer buffer) const {
-    const auto bytes = [this](int ms) { return uint32_t(qint64(ms) * rate_ / 1000 * qint64(FrameBytes)); };
+    const auto bytes = [this](int ms) { return uint32_t(framesIn(ms) * qint64(FrameBytes)); };
     const bool scheduled = buffer == Scheduled;
     pa_buffer_attr a;
     a.maxlength = uint32_t(-1);
@@ -161,12 +161,12 @@ void PulseOutput::play(Buffer buffer) {
         // ring-out of the last ones, left to play out, or the fade of a stop) goes, faded out,
         // and they follow the fade.
         if (!(endsFaded_ ? unheardFrames() > 0 : fadeOut())) flush(Scheduled);
-        if (endsFaded_) fadeInLeft_ = qint64(FadeInMs) * rate_ / 1000;
+        if (endsFaded_) fadeInLeft_ = framesIn(FadeInMs);
     } else {
         flush(buffer);   // played from empty
     }
     // Not paused before a long buffer left playing out has done so: a pause drops what it holds.
-    quietFrames_ = from == Scheduled ? -qint64(buffering_.scheduledMs) * rate_ / 1000 : 0;
+    quietFrames_ = from == Scheduled ? -framesIn(buffering_.scheduledMs) : 0;
     playing_ = buffer;
     drop(pa_stream_cork(streams_[buffer], 0, nullptr, nullptr));
     // What the server asked for while the stream was not fed (no more than a buffer's worth:
@@ -206,9 +206,9 @@ bool PulseOutput::fadeOut() {
     pa_stream* stream = streams_[Scheduled];
     // Frames from the fade's start to the write index (a server that holds more than the ring
     // plays a little more of it first).
-    const qint64 back = std::min(unheardFrames(), keptFrames_) - qint64(FadeMarginMs) * rate_ / 1000;
+    const qint64 back = std::min(unheardFrames(), keptFrames_) - framesIn(FadeMarginMs);
     if (back <= 0) return false;
-    const qint64 n = std::min<qint64>(back, qint64(FadeMs) * rate_ / 1000);
+    const qint64 n = std::min<qint64>(back, framesIn(FadeMs));
     const size_t ring = kept_.size() / 2;
     std::vector<float> faded(size_t(2 * n));
     size_t at = (keptAt_ + ring - size_t(back)) % ring;
@@ -269,7 +269,7 @@ void PulseOutput::cut() {
         // The notes that sounded into it end with it: the synthesizer, a long buffer ahead of
         // what is heard, would go on with them after the fade.
         fluid_synth_all_sounds_off(synth_, -1);
-        if (endsFaded_) fadeInLeft_ = qint64(FadeInMs) * rate_ / 1000;
+        if (endsFaded_) fadeInLeft_ = framesIn(FadeInMs);
         play(Live);
     }
     pa_threaded_mainloop_unlock(loop_);
@@ -309,7 +309,7 @@ void PulseOutput::write(pa_stream* stream, size_t bytes) {
         auto* frames = static_cast<float*>(data);
         const qint64 count = qint64(n / FrameBytes);
         // After a fade, what still rings in the synthesizer (its reverb) comes in from silence.
-        const qint64 fadeIn = qint64(FadeInMs) * rate_ / 1000;
+        const qint64 fadeIn = framesIn(FadeInMs);
         for (qint64 f = 0; f < count && fadeInLeft_ > 0; ++f, --fadeInLeft_) {
             const float gain = 1.0f - float(fadeInLeft_) / float(fadeIn);
             frames[2 * f] *= gain;
@@ -335,7 +335,7 @@ void PulseOutput::write(pa_stream* stream, size_t bytes) {
         return;
     }
     quietFrames_ += qint64(done / FrameBytes);
-    if (quietFrames_ < qint64(buffering_.idleMs) * rate_ / 1000) return;
+    if (quietFrames_ < framesIn(buffering_.idleMs)) return;
     // Pausing. A wake() from here on finds the output paused and plays again; one that came in
     // between is seen here, and the output goes on.
     playing_ = Paused;

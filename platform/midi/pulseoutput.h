@@ -115,6 +115,7 @@ private:
     bool makeStream(Buffer buffer);   // with the loop locked, as the two below
     void play(Buffer buffer);
     void pause();
+    qint64 framesIn(int ms) const { return qint64(ms) * rate_ / 1000; }
     void flush(Buffer buffer);
     bool fadeOut();
     qint64 unheardFrames();   // of the long buffer; -1 unknown
