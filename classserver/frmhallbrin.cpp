@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 #include <QMenuBar>
@@ -21,6 +22,7 @@
 #include "common/about/frmabout.h"
 #include "common/helpwindow.h"
 #include "common/report/reportpreview.h"
+#include "common/singlecopy/singlecopy.h"
 #include "common/storedtext/storedtext.h"
 #include "common/windowplacement.h"
 #include "frmclass.h"
@@ -279,7 +281,18 @@ void frmHallbrin::showMessage(const QString& text, const QString& title) {
     platform::Dialogs::instance().messageBox(text, platform::OkOnly | platform::Exclamation, title, this);
 }
 
-void frmHallbrin::Form_Load() {
+bool frmHallbrin::Form_Load() {
+    // The folder is this copy's before its working copy is touched: a second start would set
+    // the running one's class database aside under it and start another in its place.
+    auto folderLock = common::claimDataFolder(
+        dataFolder_, QStringLiteral("Hallbrin"),
+        QStringLiteral("Hallbrin is already running on the data folder\n%1\n\nA second Hallbrin on the same "
+                       "folder would set aside the class database that the first one works in. Use the "
+                       "Hallbrin that is running.")
+            .arg(QDir::toNativeSeparators(dataFolder_)));
+    if (!folderLock) return false;
+    folderLock.release()->setParent(this);   // held as long as the window lives
+
     QString why, backup, kept;
     const bool made = makeWorkingCopy(shareFolder_ + "/" + kTemplateName, workingCopyPath(), &why, &backup, &kept);
     DatabasePath = workingCopyPath();
@@ -297,6 +310,7 @@ void frmHallbrin::Form_Load() {
         showMessage(keptNotice(QStringLiteral("The work of the last session was not saved."), kept),
                     QStringLiteral("Class Database"));
     tellListening(listening, port);
+    return true;
 }
 
 void frmHallbrin::tellListening(ListenResult result, quint16 port) {

@@ -44,7 +44,9 @@ public:
     // Makes the working database, builds the roster, reads Server.cfg and starts listening;
     // says so when the template is missing, the last working copy held work that was not
     // saved (and where it is kept) or could not be kept, or the port cannot be listened on.
-    void Form_Load();
+    // False, with nothing in the data folder touched and nothing listened on, when another
+    // running Hallbrin holds the folder (it says so); the program then ends.
+    bool Form_Load();
 
     ClassServer& server() { return *server_; }
     ClassPoll& poll() { return *poll_; }

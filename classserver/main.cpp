@@ -7,7 +7,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("hallbrin"));
     classserver::frmHallbrin window;
-    window.Form_Load();
+    if (!window.Form_Load()) return 1;   // another Hallbrin runs on this data folder
     window.show();
     return app.exec();
 }

@@ -25,6 +25,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -76,6 +77,10 @@ std::unique_ptr<shell::FrmTonvale> startToLessonList() {
     shell::StartupOptions options;
     options.showSplash = false;
     auto frm = shell::Main(options);
+    if (!frm) {
+        std::fprintf(stderr, "the data folder is in use\n");
+        std::exit(1);
+    }
     if (tonvale::PlayerSession::instance().PlayerName != "Player17" || frm->lvwLesson->topLevelItemCount() != 7)
         std::fprintf(stderr, "start-up did not reach the lesson list\n");
     return frm;

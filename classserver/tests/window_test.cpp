@@ -3,6 +3,8 @@
 
 #include <QAction>
 #include <QFile>
+#include <QFileInfo>
+#include <QDateTime>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
@@ -330,17 +332,63 @@ TEST_F(HallbrinWindow, StartUpSaysWhatWentWrong) {
 
     dialogs.shown.clear();
     QFile::remove(share.path() + "/templates/default.mdb");
+    QTemporaryDir otherData;
     HallbrinOptions o;
-    o.dataFolder = data.path();
+    o.dataFolder = otherData.path();
     o.shareFolder = share.path();
     o.port = 0;
     o.address = QHostAddress("192.0.2.1");  // not an address of this machine
     frmHallbrin other(o);
-    other.Form_Load();
+    EXPECT_TRUE(other.Form_Load());
     ASSERT_EQ(dialogs.shown.size(), 2);
     EXPECT_TRUE(dialogs.shown[0].text.contains("missing")) << dialogs.shown[0].text.toStdString();
     EXPECT_EQ(dialogs.shown[1].text, "Unable to listen on port 0");
     EXPECT_EQ(dialogs.shown[1].title, "Connection Error");
+}
+
+// A teacher who starts the server twice: the second start finds the folder in use, says so and
+// ends, and the first goes on with its class database as it was.
+TEST_F(HallbrinWindow, ASecondStartOnAFolderInUseChangesNothingThere) {
+    auto w = makeWindow();
+    ASSERT_TRUE(w->Form_Load());
+    auto a = student("LAB1", block("Ann", "a", {"lesson3=L3S80M5Q2"}), w->listeningPort());
+    ASSERT_TRUE(waitUntil([&] { return w->server().clientCount() == 1; }));
+    QSignalSpy done(w.get(), &frmHallbrin::pollFinished);
+    w->mnuRefresh_Click();
+    ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }));
+    ASSERT_EQ(count(w->DatabasePath, "Student"), 1);
+    const auto folder = [&] {
+        QStringList out;
+        for (const QFileInfo& f : QDir(data.path()).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name))
+            out << f.fileName() + " " + QString::number(f.size()) + " " + f.lastModified().toString(Qt::ISODateWithMs);
+        return out;
+    };
+    const QStringList before = folder();
+    const QByteArray working = [&] {
+        QFile f(w->workingCopyPath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    dialogs.shown.clear();
+
+    auto second = makeWindow();
+    EXPECT_FALSE(second->Form_Load());
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.shown[0].text.startsWith("Hallbrin is already running on the data folder\n" + data.path() + "\n"))
+        << dialogs.shown[0].text.toStdString();
+    EXPECT_EQ(dialogs.shown[0].title, "Already Running");
+    EXPECT_EQ(second->listeningPort(), 0);
+    second.reset();
+    EXPECT_EQ(folder(), before);
+    EXPECT_TRUE(keptCopies(data.path()).isEmpty());
+
+    // The first one's work is all there: Save As keeps the imported student.
+    QFile f(w->workingCopyPath());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), working);
+    QTemporaryDir saved;
+    dialogs.files = {saved.path() + "/Monday.mdb"};
+    ASSERT_TRUE(w->mnuFileSaveAs_Click());
+    EXPECT_EQ(rows(saved.path() + "/Monday.mdb", "SELECT StudentName, ComputerName FROM Student"), QStringList({"Ann|LAB1"}));
 }
 
 TEST_F(HallbrinWindow, RefreshImportsAndLocksTheDocumentCommandsWhileItRuns) {

@@ -25,5 +25,6 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("tonvale");
     platform::Paths::dataFolder();   // made on the first start
     auto frm = shell::Main();
+    if (!frm) return 1;   // another Tonvale runs on this data folder
     return app.exec();
 }

@@ -16,7 +16,11 @@ struct StartupOptions {
     SoundSeam* sound = nullptr;
 };
 
-// Main: returns the shown main window; the program then lives in the event loop.
+// Main: returns the shown main window; the program then lives in the event loop. nullptr when
+// another running Tonvale holds the data folder: it says so and nothing there is touched.
 std::unique_ptr<FrmTonvale> Main(const StartupOptions& options = StartupOptions());
+
+// What a second start on a data folder in use says.
+QString folderInUseText(const QString& folder);
 
 } // namespace shell

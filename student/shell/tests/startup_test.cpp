@@ -92,6 +92,45 @@ TEST_F(ShellTest, StartUpWithoutSplashStillClosesAndReopens) {
                                          {MidiLogEntry::Open, -1}, {MidiLogEntry::Close, 0}, {MidiLogEntry::Open, -1}}));
 }
 
+// A student who starts Tonvale twice: the second start finds the folder in use, says so and
+// how to give a second Tonvale a folder of its own, and ends without touching the profile or
+// the first one's save in progress.
+TEST_F(ShellTest, ASecondStartOnAFolderInUseChangesNothingThere) {
+    writeProfile(testing::twoPlayerProfile());
+    scriptLogin("Ann", "pw");
+    StartupOptions options;
+    options.showSplash = false;
+    auto first = Main(options);
+    ASSERT_NE(first, nullptr);
+    const QString folder = platform::Paths::dataFolder();
+    const QString saving = QDir(folder).filePath(".Tonvale.txt.tmp-0badf00d");
+    {
+        QFile f(saving);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the first one's save in progress");
+    }
+    const QString profile = profileText();
+    dialogs_.modalsShown.clear();
+    dialogs_.shown.clear();
+
+    EXPECT_TRUE(Main(options) == nullptr) << "a second main window opened";
+    EXPECT_TRUE(dialogs_.modalsShown.isEmpty()) << dialogs_.modalsShown.join(", ").toStdString();
+    ASSERT_EQ(dialogs_.shown.size(), 1);
+    const QString said = dialogs_.shown[0].text;
+    EXPECT_EQ(said, folderInUseText(folder));
+    EXPECT_TRUE(said.contains(folder)) << said.toStdString();
+    EXPECT_TRUE(said.contains("XDG_DATA_HOME")) << said.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(saving));
+    EXPECT_EQ(profileText(), profile);
+
+    // Once the first has ended, a start goes ahead.
+    first.reset();
+    dialogs_.shown.clear();
+    auto next = Main(options);
+    EXPECT_NE(next, nullptr);
+    EXPECT_TRUE(dialogs_.shown.isEmpty());
+}
+
 TEST_F(ShellTest, NoPlayerChosenLeavesTheLessonAreaHidden) {
     writeProfile(testing::twoPlayerProfile());
     dialogs_.modalHandlers["frmPlayer"] = [](QDialog& dlg) {
