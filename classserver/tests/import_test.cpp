@@ -83,7 +83,14 @@ TEST(ProfileReaderBothPrograms, OddProfilesReadAlikeInTonvaleAndHallbrin) {
                                    "end"}},
         {"odd keys", {"begin", "name=Ann", "lesson01=L3S1M1Q1", "lesson8=L3S1M1Q1", "lesson=L3S1M1Q1",
                       "lessonx=L3S1M1Q1", "lesson3=L3S33M3Q3", "end"}},
-        {"no end", {"begin", "name=Ann", "password=a", "end", "begin", "name=Cut", "password=c"}},
+        // A block that has lost its "end" runs to the next "begin", or to the end of the text.
+        {"no end", {"begin", "name=Ann", "password=a", "end", "begin", "name=Cut", "password=c"}, {"Ann|a", "Cut|c"}},
+        {"no end before the next block", {"begin", "name=Ann", "password=a", "lesson3=L3S80M5Q2", "end", "begin", "name=Bo",
+                                          "password=b", "lesson1=L3S60M2Q2", "lesson7=L5S95M9Q4", "begin", "name=Cy",
+                                          "password=c", "lesson2=L4S70M3Q1", "end"},
+         {"Ann|a", "Bo|b", "Cy|c"}},
+        {"no end, then a password", {"begin", "name=Ann", "lesson1=L3S10M1Q1", "begin", "name=Bo", "password=b", "end"},
+         {"Ann|NULL", "Bo|b"}},
         {"no name", {"begin", "password=x", "lesson1=L3S1M1Q1", "end", "begin", "name=Ann", "end"}},
         {"several players", {"begin", "name=Ann", "password=a", "lesson1=L2S5M1Q1", "end", "begin", "name=ann",
                              "password=b", "lesson1=L4S6M2Q2", "end"}},
@@ -285,7 +292,8 @@ TEST(ClassImport, NamesAreDataNeverSql) {
 }
 
 // Each text is imported over a database that already holds Ann with known results; none of
-// them may add a wrong row or change a stored value.
+// them may add a wrong row or change a stored value other than as the student program reads
+// the text.
 TEST(ClassImport, BadInputsImportNothingWrong) {
     const QString annBlock = block("Ann", "pw", {"lesson3=L3S80M5Q2"});
     // ann3: Ann's lesson 3 afterwards. A record the student program reads in its own way is
@@ -304,11 +312,12 @@ TEST(ClassImport, BadInputsImportNothingWrong) {
          {"Ann|PC1|11|early"}, "8|9|9|9"},
         {"duplicate player", block("Ann", "pw") + block("Ann", "other", {"lesson3=L9S9M9Q9"}),
          {"Ann|PC1|11|pw"}},
-        {"no end", lines({"begin", "name=Eve", "password=e", "lesson3=L9S9M9Q9"}), {"Ann|PC1|11|pw"}},
+        // A block without its "end" is its player's all the same, to the next "begin" or the end.
+        {"no end", lines({"begin", "name=Eve", "password=e", "lesson3=L9S9M9Q9"}), {"Ann|PC1|11|pw", "Eve|PC1|11|e"}},
         {"no begin", lines({"name=Eve", "password=e", "end"}), {"Ann|PC1|11|pw"}},
         {"empty name", lines({"begin", "name=", "password=e", "end"}), {"Ann|PC1|11|pw"}},
-        {"restarted block", lines({"begin", "name=Ann", "password=evil", "begin", "name=Eve", "end"}),
-         {"Ann|PC1|11|pw", "Eve|PC1|11|NULL"}},
+        {"restarted block", lines({"begin", "name=Ann", "password=new", "begin", "name=Eve", "end"}),
+         {"Ann|PC1|11|new", "Eve|PC1|11|NULL"}},
         {"lone LF lines", QString("begin\nname=Eve\nend\n"), {"Ann|PC1|11|pw"}},
         {"random text", QString::fromLatin1("\x01\x02=\xff\r\nbegin=\r\n==\r\n"), {"Ann|PC1|11|pw"}},
         {"empty text", QString(), {"Ann|PC1|11|pw"}},

@@ -286,21 +286,24 @@ QString ExtractBlockFrom(qint32 from, qint32& start, qint32& length, const QStri
     const qsizetype firstAllowed = from > 1 ? from - 1 : 0;
     qsizetype blockStart = -1;
     bool found = false;
+    auto cut = [&](qsizetype blockEnd) {
+        start = static_cast<qint32>(blockStart + 1);
+        length = static_cast<qint32>(blockEnd - blockStart);
+        return text.mid(blockStart, length);
+    };
     qsizetype lineStart = 0;
     // Only whole lines count, each ended by CR LF.
     for (qsizetype lineEnd; (lineEnd = all.indexOf(CRLF, lineStart)) >= 0; lineStart = lineEnd + 2) {
         const QStringView line = all.mid(lineStart, lineEnd - lineStart);
         switch (classify(line)) {
         case LineKind::Begin:
+            // A block whose "end" was lost ends where the next one begins.
+            if (blockStart >= 0 && found) return cut(lineStart);
             blockStart = lineStart >= firstAllowed ? lineStart : -1;
             found = keySeen = false;
             break;
         case LineKind::End:
-            if (blockStart >= 0 && found) {
-                start = static_cast<qint32>(blockStart + 1);
-                length = static_cast<qint32>(lineEnd + 2 - blockStart);
-                return text.mid(blockStart, length);
-            }
+            if (blockStart >= 0 && found) return cut(lineEnd + 2);
             blockStart = -1;
             found = keySeen = false;
             break;
@@ -309,6 +312,8 @@ QString ExtractBlockFrom(qint32 from, qint32& start, qint32& length, const QStri
             break;
         }
     }
+    // ... or with the text's last whole line.
+    if (blockStart >= 0 && found) return cut(lineStart);
     return QString();
 }
 

@@ -88,8 +88,9 @@ bool isKey(QStringView key, QStringView name);
 // never finds Ann's block, whatever lines it holds. Of two blocks of one name the first is
 // found.
 // start is the 1-based position of the block's "begin" line and length runs through the
-// "end" line and its CR LF; when no such block exists the result is empty, start is -1 and
-// length 0.
+// "end" line and its CR LF. A block whose "end" line is missing runs to the next "begin" line,
+// or through the text's last whole line, as the profile reader takes it (profilereader.h).
+// When no such block exists the result is empty, start is -1 and length 0.
 QString ExtractBlock(qint32& start, qint32& length, const QString& text, const QString& search);
 // The same search starting at a 1-based position (blocks that begin before it are skipped).
 QString ExtractBlockFrom(qint32 from, qint32& start, qint32& length, const QString& text,

@@ -251,8 +251,14 @@ TEST(ExtractBlock, FindsTheWholeNameLineInsideABlock) {
         {ann + lowerAnn, "name=ann", lowerAnn, qint32(ann.size() + 1)},
         {nick + bob, "name=Bob", bob, qint32(nick.size() + 1)},     // never inside another key
         {"name=Bob\r\n" + ann, "name=Bob", "", -1},                 // outside any block
-        {lines({"begin", "name=Bob", "upper=89"}), "name=Bob", "", -1},  // no end line
-        {lines({"begin", "name=Bob"}) + "end", "name=Bob", "", -1},      // end without CR LF
+        // A block without its "end" line runs to the next "begin", or through the last whole line.
+        {lines({"begin", "name=Bob", "upper=89"}), "name=Bob", lines({"begin", "name=Bob", "upper=89"}), 1},
+        {lines({"begin", "name=Bob"}) + "end", "name=Bob", lines({"begin", "name=Bob"}), 1},  // end without CR LF
+        {lines({"begin", "name=Bob", "upper=89"}) + ann, "name=Bob", lines({"begin", "name=Bob", "upper=89"}), 1},
+        {lines({"begin", "name=Bob", "upper=89"}) + ann, "name=Ann", ann, qint32(lines({"begin", "name=Bob", "upper=89"}).size() + 1)},
+        {ann + lines({"begin", "name=Bob", "upper=89"}) + "password=cut", "name=Bob", lines({"begin", "name=Bob", "upper=89"}),
+         qint32(ann.size() + 1)},
+        {lines({"begin", "name=Ann", "password=a"}) + bob, "name=Bob", bob, qint32(lines({"begin", "name=Ann", "password=a"}).size() + 1)},
         {lines({"begin", "password=Bob", "name=Bob", "end"}), "name=Bob",
          lines({"begin", "password=Bob", "name=Bob", "end"}), 1},
         {"", "name=Bob", "", -1},
