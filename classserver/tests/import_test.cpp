@@ -58,10 +58,11 @@ TEST(ProfileReaderLessonRecord, ReadsEveryRecordAsTheStudentProgramShowsIt) {
     }
 }
 
-// Odd profiles read once through each program's own path: the student program's player list
-// and lesson list, and the class server's import. Both find the same players, passwords and
-// figures; where `players` is given ("name|password" each), both find those: of a block's
-// password lines the first is the player's password, wherever it stands and however spelt.
+// Odd profiles read once through each program's own path: the student program's player list,
+// lesson list and Student Report, and the class server's import. Both find the same players,
+// passwords and figures; where `players` is given ("name|password" each), both find those: of
+// a block's password lines the first is the player's password, wherever it stands and however
+// spelt.
 TEST(ProfileReaderBothPrograms, OddProfilesReadAlikeInTonvaleAndHallbrin) {
     const struct { const char* what; QStringList lines; QStringList players = {}; } cases[] = {
         {"as written", {"begin", "name=Ann", "password=a", "upper=89", "lesson3=L3S80M5Q2", "end"}},
@@ -95,20 +96,33 @@ TEST(ProfileReaderBothPrograms, OddProfilesReadAlikeInTonvaleAndHallbrin) {
         {"several players", {"begin", "name=Ann", "password=a", "lesson1=L2S5M1Q1", "end", "begin", "name=ann",
                              "password=b", "lesson1=L4S6M2Q2", "end"}},
     };
+    // Tonvale's data folder, for this test only, however it ends.
+    struct DataFolder {
+        QTemporaryDir dir;
+        QString previous = platform::Paths::dataFolder();
+        DataFolder() { platform::Paths::setDataFolder(dir.path()); }
+        ~DataFolder() { platform::Paths::setDataFolder(previous); }
+    } dataFolder;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const QString text = lines(c.lines);
-        // Tonvale: the player list, then each player's lesson list.
-        QTemporaryDir folder;
-        const QString profile = folder.path() + "/Tonvale.txt";
+        // Tonvale: the player list, then each player's lesson list and Student Report.
+        tonvale::ProfileStore::forgetKept();
+        const QString profile = tonvale::ProfileStore::profilePath();
         ASSERT_TRUE(common::SaveStoredText(profile, text));
         QStringList tonvale;
         for (const tonvale::PlayerEntry& p : tonvale::ProfileStore::scanPlayers(text)) {
+            SCOPED_TRACE(p.name.toStdString());
             tonvale::PlayerSession session;
             session.PlayerName = p.name;
             lessons::LessonList list;
             qint16 level = 0;
             list.setup(session, profile, level);
+            const common::LessonProgressTable report = report::readPlayerProgress(p.name);
+            for (int l = 1; l <= 7; ++l) {
+                for (int f = 1; f <= 4; ++f) EXPECT_EQ(report.LessonProgress[f][l], session.LessonProgress[f][l]) << l;
+                EXPECT_EQ(report.CompletedLevel[l], session.CompletedLevel[l]) << l;
+            }
             QString line = p.name + "|" + (p.hasPassword ? p.password : "NULL");
             for (int l = 1; l <= 7; ++l) {
                 if (session.LessonProgress[4][l] == "0" && session.AverageScore[l] == 100 && session.CompletedLevel[l] == 0)
