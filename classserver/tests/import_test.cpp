@@ -373,49 +373,54 @@ TEST(ClassImport, KeysInAnyLetterCaseAreThePlayersOwn) {
 namespace {
 
 // What Tonvale itself shows of a profile: its player list (names and passwords) and, for each
-// player, the lesson results its lesson list reads from the player's block.
-QStringList asTonvaleReadsIt(const QString& text) {
+// player, the lesson list's row of every lesson with a record (level, completed, average,
+// attempts), as the lesson list reads the profile file.
+QStringList asTonvaleShowsIt(const QString& text) {
+    QTemporaryDir folder;
+    const QString profile = folder.path() + "/Tonvale.txt";
+    if (!common::SaveStoredText(profile, text)) return {"profile not written"};
     QStringList out;
     for (const tonvale::PlayerEntry& p : tonvale::ProfileStore::scanPlayers(text)) {
         out << p.name + "|" + (p.hasPassword ? p.password : QString("NULL"));
-        common::LessonProgressTable table;
-        QMap<int, QString> results;
-        const std::optional<common::ProfilePlayer> player = common::readProfilePlayer(text, p.name);
-        for (const common::KeyValueLine& line : player->lines) {
-            const int lesson = common::lessonOfKey(line.key, 7);
-            if (lesson == 0) continue;
-            qint16 level = 0;
-            common::ParseScoreRecord(table, qint16(lesson), 9, line.value, level);
-            results[lesson] = QString("%1|%2|%3|%4|%5")
-                                  .arg(lesson)
-                                  .arg(level - 1)
-                                  .arg(table.AverageScore[lesson])
-                                  .arg(table.CompletedLevel[lesson])
-                                  .arg(table.AttemptCount[lesson]);
+        tonvale::PlayerSession session;
+        session.PlayerName = p.name;
+        lessons::LessonList list;
+        qint16 level = 0;
+        list.setup(session, profile, level);
+        for (int l = 1; l <= 7; ++l) {
+            const lessons::LessonRow& r = list.rows()[l];
+            if (r.attempts == "0") continue;  // every record below has attempts
+            out << QStringList{p.name, QString::number(l), r.level, r.completed, r.average, r.attempts}.join('|');
         }
-        for (const QString& r : results) out << p.name + "|" + r;
     }
     return out;
 }
 
-// The same, as the class server imported it.
+// The same, as the class server shows what it imported: the level, average and attempts it
+// stored, and Completed as its roster reckons it from the exercises done and the lesson's count.
 QStringList asImported(const QString& db) {
     QStringList out;
     for (const QString& student : rows(db, "SELECT StudentID, StudentName, Password FROM Student ORDER BY StudentID")) {
         const QStringList f = student.split('|');
         out << f[1] + "|" + f[2];
-        for (const QString& lesson : rows(db, "SELECT LessonNumber, LLevel, Average, HighestLevel, Attempts FROM Lesson "
-                                              "WHERE StudentID = ? AND Attempts > 0 ORDER BY LessonNumber",
-                                          {f[0].toLongLong()}))
-            out << f[1] + "|" + lesson;
+        for (const QString& lesson : rows(db, "SELECT LessonNumber, LLevel, HighestLevel, TotExercises, Average, Attempts "
+                                              "FROM Lesson WHERE StudentID = ? AND Attempts > 0 ORDER BY LessonNumber",
+                                          {f[0].toLongLong()})) {
+            const QStringList v = lesson.split('|');
+            out << QStringList{f[1], v[0], v[1], QString::number(completedPercent(v[2].toDouble(), v[3].toInt())) + "%",
+                               v[4] + "%", v[5]}
+                       .join('|');
+        }
     }
     return out;
 }
 
 } // namespace
 
-// A profile's blocks and keys in any letter case are read by the server exactly as Tonvale reads
-// them: every player Tonvale lists is imported, with the password and results Tonvale shows.
+// A profile's blocks and keys in any letter case, and records out of the lessons' range, are
+// read by the server exactly as Tonvale reads them: every player Tonvale lists is imported,
+// with the password and results Tonvale shows. (Lesson 2, which the two programs count in
+// different numbers of exercises, is left to the Completed test above.)
 TEST(ClassImport, ReadsAProfileAsTheStudentProgramReadsIt) {
     const struct { const char* what; QStringList block; } cases[] = {
         {"Begin .. END", {"Begin", "Name=Ivy", "Password=i1", "Lesson1=L3S60M2Q2", "END"}},
@@ -424,6 +429,11 @@ TEST(ClassImport, ReadsAProfileAsTheStudentProgramReadsIt) {
         {"bEgIn .. end", {"bEgIn", "name=Ivy", "password=i1", "lesson1=L3S60M2Q2", "lesson6=L2S90M1Q4", "end"}},
         {"two password lines", {"Begin", "name=Ivy", "Password=i1", "PASSWORD=other", "Lesson1=L3S60M2Q2", "End"}},
         {"no password", {"BEGIN", "Name=Ivy", "LESSON1=L3S60M2Q2", "END"}},
+        {"levels past the lessons' last", {"begin", "name=Ivy", "password=i1", "lesson1=L12S60M2Q2", "lesson6=L7S90M1Q4", "end"}},
+        {"levels below the first", {"begin", "name=Ivy", "password=i1", "lesson3=L0S60M2Q2", "lesson7=L-4S10M1Q1", "end"}},
+        {"more done than the lessons hold", {"begin", "name=Ivy", "password=i1", "lesson6=L6S80M5Q3", "lesson1=L10S80M30Q3",
+                                             "end"}},
+        {"fewer than none done", {"begin", "name=Ivy", "password=i1", "lesson5=L3S80M-3Q1", "end"}},
     };
     for (const auto& t : cases) {
         SCOPED_TRACE(t.what);
@@ -431,12 +441,12 @@ TEST(ClassImport, ReadsAProfileAsTheStudentProgramReadsIt) {
         // Ivy stands between two players written as the program writes them.
         const QString text = block("Ann", "a1", {"lesson3=L3S80M5Q2"}) + lines(t.block) +
                              block("Bo", "b1", {"lesson7=L5S95M9Q4"});
-        const QStringList tonvale = asTonvaleReadsIt(text);
+        const QStringList tonvale = asTonvaleShowsIt(text);
         ASSERT_EQ(tonvale.filter(QRegularExpression("^Ivy\\|[^|]*$")).size(), 1) << tonvale.join(", ").toStdString();
         const ImportResult r = importProfile(db.path, text, "PC1", kTonvale);
         ASSERT_TRUE(r.ok) << r.error.toStdString();
         EXPECT_EQ(r.players, tonvale::ProfileStore::scanPlayers(text).size());
-        EXPECT_EQ(asImported(db.path), tonvale);
+        EXPECT_EQ(asImported(db.path).join(", ").toStdString(), tonvale.join(", ").toStdString());
     }
 }
 

@@ -118,7 +118,10 @@ struct LessonProgressTable {
 };
 
 // Parses a lesson record "L<level>S<average>M<completed>Q<attempts>" of lesson 1..7 into
-// the table; level receives the record's level. A lesson outside 0..7 changes nothing.
+// the table as the student program's lesson list shows it (readLessonRecord, completedPercent
+// in profilereader.h): a level outside the lesson's levels is its first level, 2, and the
+// Completed text is of exerciseCount, 0% to 100%. level receives the level read. A lesson
+// outside 0..7 changes nothing.
 void ParseScoreRecord(LessonProgressTable& table, qint16 lesson, qint16 exerciseCount,
                       const QString& record, qint16& level);
 
