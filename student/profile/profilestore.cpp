@@ -423,8 +423,12 @@ ProfileStore::ExportResult ProfileStore::exportPlayer() {
         return ExportResult::InUse;
     }
     qint32 start = 0, length = 0;
-    const QString block =
+    QString block =
         common::ExtractBlock(start, length, profile.text, QStringLiteral("name=") + PlayerSession::instance().PlayerName);
+    // A block that has lost its "end" is written closed, as Import takes a block.
+    bool ended = false;
+    forEachLine(block, [&ended](QStringView line, qsizetype, qsizetype) { ended = common::isEndLine(line); });
+    if (!block.isEmpty() && !ended) block += QStringLiteral("end") + CRLF;
     QString error;
     if (common::SaveStoredText(path, block, &error)) return ExportResult::Exported;
     tellFailure(QStringLiteral("The player could not be exported."), couldNotWrite(path, error), QString(), nullptr);

@@ -252,6 +252,21 @@ TEST_F(ProfileTest, ExportWritesTheCurrentPlayersBlockOnly) {
     EXPECT_TRUE(dialogs_.shown.isEmpty());
 }
 
+// A block that has lost its "end" is exported closed, so that Import takes it back.
+TEST_F(ProfileTest, AnExportedBlockWithoutItsEndIsClosed) {
+    const QString bo = lines({"begin", "name=Bo", "password=b", "lesson1=L3S60M2Q2", "lesson7=L5S95M9Q4"});
+    writeProfile(kAnn + bo + kBob);
+    session().PlayerName = "Bo";
+    dialogs_.files.push_back(path("bo.txt"));
+    EXPECT_EQ(ProfileStore::exportPlayer(), ProfileStore::ExportResult::Exported);
+    QString exported;
+    ASSERT_TRUE(common::LoadStoredText(path("bo.txt"), exported));
+    EXPECT_EQ(exported, bo + lines({"end"}));
+    QString name;
+    EXPECT_TRUE(ProfileStore::singleBlock(exported, &name, nullptr, nullptr));
+    EXPECT_EQ(name, "Bo");
+}
+
 TEST_F(ProfileTest, ExportNeverWritesOverTheProfileItself) {
     writeProfile(kAnn + kBob);
     session().PlayerName = "Ann";
