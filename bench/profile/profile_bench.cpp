@@ -65,7 +65,7 @@ void BM_SaveProfile(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveProfile)->Unit(benchmark::kMillisecond);
 
-// The whole file rebuilt from the player dialog's list and written.
+// The player dialog's list saved: the file read again, the list's changes applied, and written.
 void BM_SaveProfiles(benchmark::State& state) {
     folder();
     const ProfileText p = ProfileStore::read();

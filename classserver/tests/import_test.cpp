@@ -58,10 +58,11 @@ TEST(ProfileReaderLessonRecord, ReadsEveryRecordAsTheStudentProgramShowsIt) {
     }
 }
 
-// Odd profiles read once through each program's own path: the student program's player list
-// and lesson list, and the class server's import. Both find the same players, passwords and
-// figures; where `players` is given ("name|password" each), both find those: of a block's
-// password lines the first is the player's password, wherever it stands and however spelt.
+// Odd profiles read once through each program's own path: the student program's player list,
+// lesson list and Student Report, and the class server's import. Both find the same players,
+// passwords and figures; where `players` is given ("name|password" each), both find those: of
+// a block's password lines the first is the player's password, wherever it stands and however
+// spelt.
 TEST(ProfileReaderBothPrograms, OddProfilesReadAlikeInTonvaleAndHallbrin) {
     const struct { const char* what; QStringList lines; QStringList players = {}; } cases[] = {
         {"as written", {"begin", "name=Ann", "password=a", "upper=89", "lesson3=L3S80M5Q2", "end"}},
@@ -83,25 +84,45 @@ TEST(ProfileReaderBothPrograms, OddProfilesReadAlikeInTonvaleAndHallbrin) {
                                    "end"}},
         {"odd keys", {"begin", "name=Ann", "lesson01=L3S1M1Q1", "lesson8=L3S1M1Q1", "lesson=L3S1M1Q1",
                       "lessonx=L3S1M1Q1", "lesson3=L3S33M3Q3", "end"}},
-        {"no end", {"begin", "name=Ann", "password=a", "end", "begin", "name=Cut", "password=c"}},
+        // A block that has lost its "end" runs to the next "begin", or to the end of the text.
+        {"no end", {"begin", "name=Ann", "password=a", "end", "begin", "name=Cut", "password=c"}, {"Ann|a", "Cut|c"}},
+        {"no end before the next block", {"begin", "name=Ann", "password=a", "lesson3=L3S80M5Q2", "end", "begin", "name=Bo",
+                                          "password=b", "lesson1=L3S60M2Q2", "lesson7=L5S95M9Q4", "begin", "name=Cy",
+                                          "password=c", "lesson2=L4S70M3Q1", "end"},
+         {"Ann|a", "Bo|b", "Cy|c"}},
+        {"no end, then a password", {"begin", "name=Ann", "lesson1=L3S10M1Q1", "begin", "name=Bo", "password=b", "end"},
+         {"Ann|NULL", "Bo|b"}},
         {"no name", {"begin", "password=x", "lesson1=L3S1M1Q1", "end", "begin", "name=Ann", "end"}},
         {"several players", {"begin", "name=Ann", "password=a", "lesson1=L2S5M1Q1", "end", "begin", "name=ann",
                              "password=b", "lesson1=L4S6M2Q2", "end"}},
     };
+    // Tonvale's data folder, for this test only, however it ends.
+    struct DataFolder {
+        QTemporaryDir dir;
+        QString previous = platform::Paths::dataFolder();
+        DataFolder() { platform::Paths::setDataFolder(dir.path()); }
+        ~DataFolder() { platform::Paths::setDataFolder(previous); }
+    } dataFolder;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const QString text = lines(c.lines);
-        // Tonvale: the player list, then each player's lesson list.
-        QTemporaryDir folder;
-        const QString profile = folder.path() + "/Tonvale.txt";
+        // Tonvale: the player list, then each player's lesson list and Student Report.
+        tonvale::ProfileStore::forgetKept();
+        const QString profile = tonvale::ProfileStore::profilePath();
         ASSERT_TRUE(common::SaveStoredText(profile, text));
         QStringList tonvale;
         for (const tonvale::PlayerEntry& p : tonvale::ProfileStore::scanPlayers(text)) {
+            SCOPED_TRACE(p.name.toStdString());
             tonvale::PlayerSession session;
             session.PlayerName = p.name;
             lessons::LessonList list;
             qint16 level = 0;
             list.setup(session, profile, level);
+            const common::LessonProgressTable report = report::readPlayerProgress(p.name);
+            for (int l = 1; l <= 7; ++l) {
+                for (int f = 1; f <= 4; ++f) EXPECT_EQ(report.LessonProgress[f][l], session.LessonProgress[f][l]) << l;
+                EXPECT_EQ(report.CompletedLevel[l], session.CompletedLevel[l]) << l;
+            }
             QString line = p.name + "|" + (p.hasPassword ? p.password : "NULL");
             for (int l = 1; l <= 7; ++l) {
                 if (session.LessonProgress[4][l] == "0" && session.AverageScore[l] == 100 && session.CompletedLevel[l] == 0)
@@ -285,7 +306,8 @@ TEST(ClassImport, NamesAreDataNeverSql) {
 }
 
 // Each text is imported over a database that already holds Ann with known results; none of
-// them may add a wrong row or change a stored value.
+// them may add a wrong row or change a stored value other than as the student program reads
+// the text.
 TEST(ClassImport, BadInputsImportNothingWrong) {
     const QString annBlock = block("Ann", "pw", {"lesson3=L3S80M5Q2"});
     // ann3: Ann's lesson 3 afterwards. A record the student program reads in its own way is
@@ -304,11 +326,12 @@ TEST(ClassImport, BadInputsImportNothingWrong) {
          {"Ann|PC1|11|early"}, "8|9|9|9"},
         {"duplicate player", block("Ann", "pw") + block("Ann", "other", {"lesson3=L9S9M9Q9"}),
          {"Ann|PC1|11|pw"}},
-        {"no end", lines({"begin", "name=Eve", "password=e", "lesson3=L9S9M9Q9"}), {"Ann|PC1|11|pw"}},
+        // A block without its "end" is its player's all the same, to the next "begin" or the end.
+        {"no end", lines({"begin", "name=Eve", "password=e", "lesson3=L9S9M9Q9"}), {"Ann|PC1|11|pw", "Eve|PC1|11|e"}},
         {"no begin", lines({"name=Eve", "password=e", "end"}), {"Ann|PC1|11|pw"}},
         {"empty name", lines({"begin", "name=", "password=e", "end"}), {"Ann|PC1|11|pw"}},
-        {"restarted block", lines({"begin", "name=Ann", "password=evil", "begin", "name=Eve", "end"}),
-         {"Ann|PC1|11|pw", "Eve|PC1|11|NULL"}},
+        {"restarted block", lines({"begin", "name=Ann", "password=new", "begin", "name=Eve", "end"}),
+         {"Ann|PC1|11|new", "Eve|PC1|11|NULL"}},
         {"lone LF lines", QString("begin\nname=Eve\nend\n"), {"Ann|PC1|11|pw"}},
         {"random text", QString::fromLatin1("\x01\x02=\xff\r\nbegin=\r\n==\r\n"), {"Ann|PC1|11|pw"}},
         {"empty text", QString(), {"Ann|PC1|11|pw"}},
@@ -350,49 +373,54 @@ TEST(ClassImport, KeysInAnyLetterCaseAreThePlayersOwn) {
 namespace {
 
 // What Tonvale itself shows of a profile: its player list (names and passwords) and, for each
-// player, the lesson results its lesson list reads from the player's block.
-QStringList asTonvaleReadsIt(const QString& text) {
+// player, the lesson list's row of every lesson with a record (level, completed, average,
+// attempts), as the lesson list reads the profile file.
+QStringList asTonvaleShowsIt(const QString& text) {
+    QTemporaryDir folder;
+    const QString profile = folder.path() + "/Tonvale.txt";
+    if (!common::SaveStoredText(profile, text)) return {"profile not written"};
     QStringList out;
     for (const tonvale::PlayerEntry& p : tonvale::ProfileStore::scanPlayers(text)) {
         out << p.name + "|" + (p.hasPassword ? p.password : QString("NULL"));
-        common::LessonProgressTable table;
-        QMap<int, QString> results;
-        const std::optional<common::ProfilePlayer> player = common::readProfilePlayer(text, p.name);
-        for (const common::KeyValueLine& line : player->lines) {
-            const int lesson = common::lessonOfKey(line.key, 7);
-            if (lesson == 0) continue;
-            qint16 level = 0;
-            common::ParseScoreRecord(table, qint16(lesson), 9, line.value, level);
-            results[lesson] = QString("%1|%2|%3|%4|%5")
-                                  .arg(lesson)
-                                  .arg(level - 1)
-                                  .arg(table.AverageScore[lesson])
-                                  .arg(table.CompletedLevel[lesson])
-                                  .arg(table.AttemptCount[lesson]);
+        tonvale::PlayerSession session;
+        session.PlayerName = p.name;
+        lessons::LessonList list;
+        qint16 level = 0;
+        list.setup(session, profile, level);
+        for (int l = 1; l <= 7; ++l) {
+            const lessons::LessonRow& r = list.rows()[l];
+            if (r.attempts == "0") continue;  // every record below has attempts
+            out << QStringList{p.name, QString::number(l), r.level, r.completed, r.average, r.attempts}.join('|');
         }
-        for (const QString& r : results) out << p.name + "|" + r;
     }
     return out;
 }
 
-// The same, as the class server imported it.
+// The same, as the class server shows what it imported: the level, average and attempts it
+// stored, and Completed as its roster reckons it from the exercises done and the lesson's count.
 QStringList asImported(const QString& db) {
     QStringList out;
     for (const QString& student : rows(db, "SELECT StudentID, StudentName, Password FROM Student ORDER BY StudentID")) {
         const QStringList f = student.split('|');
         out << f[1] + "|" + f[2];
-        for (const QString& lesson : rows(db, "SELECT LessonNumber, LLevel, Average, HighestLevel, Attempts FROM Lesson "
-                                              "WHERE StudentID = ? AND Attempts > 0 ORDER BY LessonNumber",
-                                          {f[0].toLongLong()}))
-            out << f[1] + "|" + lesson;
+        for (const QString& lesson : rows(db, "SELECT LessonNumber, LLevel, HighestLevel, TotExercises, Average, Attempts "
+                                              "FROM Lesson WHERE StudentID = ? AND Attempts > 0 ORDER BY LessonNumber",
+                                          {f[0].toLongLong()})) {
+            const QStringList v = lesson.split('|');
+            out << QStringList{f[1], v[0], v[1], QString::number(completedPercent(v[2].toDouble(), v[3].toInt())) + "%",
+                               v[4] + "%", v[5]}
+                       .join('|');
+        }
     }
     return out;
 }
 
 } // namespace
 
-// A profile's blocks and keys in any letter case are read by the server exactly as Tonvale reads
-// them: every player Tonvale lists is imported, with the password and results Tonvale shows.
+// A profile's blocks and keys in any letter case, and records out of the lessons' range, are
+// read by the server exactly as Tonvale reads them: every player Tonvale lists is imported,
+// with the password and results Tonvale shows. (Lesson 2, which the two programs count in
+// different numbers of exercises, is left to the Completed test above.)
 TEST(ClassImport, ReadsAProfileAsTheStudentProgramReadsIt) {
     const struct { const char* what; QStringList block; } cases[] = {
         {"Begin .. END", {"Begin", "Name=Ivy", "Password=i1", "Lesson1=L3S60M2Q2", "END"}},
@@ -401,6 +429,11 @@ TEST(ClassImport, ReadsAProfileAsTheStudentProgramReadsIt) {
         {"bEgIn .. end", {"bEgIn", "name=Ivy", "password=i1", "lesson1=L3S60M2Q2", "lesson6=L2S90M1Q4", "end"}},
         {"two password lines", {"Begin", "name=Ivy", "Password=i1", "PASSWORD=other", "Lesson1=L3S60M2Q2", "End"}},
         {"no password", {"BEGIN", "Name=Ivy", "LESSON1=L3S60M2Q2", "END"}},
+        {"levels past the lessons' last", {"begin", "name=Ivy", "password=i1", "lesson1=L12S60M2Q2", "lesson6=L7S90M1Q4", "end"}},
+        {"levels below the first", {"begin", "name=Ivy", "password=i1", "lesson3=L0S60M2Q2", "lesson7=L-4S10M1Q1", "end"}},
+        {"more done than the lessons hold", {"begin", "name=Ivy", "password=i1", "lesson6=L6S80M5Q3", "lesson1=L10S80M30Q3",
+                                             "end"}},
+        {"fewer than none done", {"begin", "name=Ivy", "password=i1", "lesson5=L3S80M-3Q1", "end"}},
     };
     for (const auto& t : cases) {
         SCOPED_TRACE(t.what);
@@ -408,12 +441,12 @@ TEST(ClassImport, ReadsAProfileAsTheStudentProgramReadsIt) {
         // Ivy stands between two players written as the program writes them.
         const QString text = block("Ann", "a1", {"lesson3=L3S80M5Q2"}) + lines(t.block) +
                              block("Bo", "b1", {"lesson7=L5S95M9Q4"});
-        const QStringList tonvale = asTonvaleReadsIt(text);
+        const QStringList tonvale = asTonvaleShowsIt(text);
         ASSERT_EQ(tonvale.filter(QRegularExpression("^Ivy\\|[^|]*$")).size(), 1) << tonvale.join(", ").toStdString();
         const ImportResult r = importProfile(db.path, text, "PC1", kTonvale);
         ASSERT_TRUE(r.ok) << r.error.toStdString();
         EXPECT_EQ(r.players, tonvale::ProfileStore::scanPlayers(text).size());
-        EXPECT_EQ(asImported(db.path), tonvale);
+        EXPECT_EQ(asImported(db.path).join(", ").toStdString(), tonvale.join(", ").toStdString());
     }
 }
 

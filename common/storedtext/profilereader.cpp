@@ -1,6 +1,6 @@
 #include "profilereader.h"
 
-#include <QHash>
+#include <QSet>
 
 #include <cmath>
 
@@ -55,10 +55,28 @@ namespace {
 // Every player of the text; with `only`, the first block of that name alone, with its lines.
 QVector<ProfilePlayer> readPlayers(const QString& text, const ProfileReading& reading, const QString* only) {
     QVector<ProfilePlayer> players;
-    QHash<QString, qsizetype> listed;  // name -> index in players
+    QSet<QString> listed;
     ProfilePlayer current;
     qsizetype blockStart = -1;
     bool named = false;
+    // Ends the open block before blockEnd; true when it is the one player asked for.
+    auto close = [&](qsizetype blockEnd) {
+        bool found = false;
+        if (named && only) {
+            found = current.name == *only;
+            if (found) players.append(std::move(current));
+        } else if (named) {
+            if (!listed.contains(current.name)) {
+                if (reading.keepBlocks) current.block = text.mid(blockStart, blockEnd - blockStart);
+                listed.insert(current.name);
+                players.append(std::move(current));
+            }
+        }
+        current = ProfilePlayer();
+        blockStart = -1;
+        named = false;
+        return found;
+    };
     const QStringView all(text);
     const QLatin1String lineEnd("\r\n");
     qsizetype start = 0;
@@ -66,30 +84,14 @@ QVector<ProfilePlayer> readPlayers(const QString& text, const ProfileReading& re
     for (qsizetype end; (end = all.indexOf(lineEnd, start)) >= 0; start = end + 2) {
         const QStringView line = all.mid(start, end - start);
         if (isBeginLine(line)) {
+            // A block whose "end" was lost ends where the next one begins.
+            if (blockStart >= 0 && close(start)) return players;
             blockStart = start;
-            current = ProfilePlayer();
-            named = false;
             continue;
         }
         if (blockStart < 0) continue;
         if (isEndLine(line)) {
-            if (named && only) {
-                if (current.name == *only) {
-                    players.append(std::move(current));
-                    return players;
-                }
-            } else if (named) {
-                const QString block = reading.keepBlocks ? text.mid(blockStart, end + 2 - blockStart) : QString();
-                if (const auto it = listed.constFind(current.name); it != listed.cend()) {
-                    players[*it].laterBlocks += block;
-                } else {
-                    current.block = block;
-                    listed.insert(current.name, players.size());
-                    players.append(std::move(current));
-                }
-            }
-            current = ProfilePlayer();
-            blockStart = -1;
+            if (close(end + 2)) return players;
             continue;
         }
         const qsizetype eq = line.indexOf(QLatin1Char('='));
@@ -112,6 +114,8 @@ QVector<ProfilePlayer> readPlayers(const QString& text, const ProfileReading& re
             current.lessons.insert(lesson, readLessonRecord(value.toString(), endLevel));
         }
     }
+    // ... or with the text's last whole line.
+    if (blockStart >= 0) close(start);
     return players;
 }
 

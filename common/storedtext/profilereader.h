@@ -5,9 +5,10 @@
 //
 // A player is a "begin".."end" block (lines as isBeginLine / isEndLine see them) whose first
 // "name" line names it; every line of the block is the player's, wherever it stands (a
-// password line before the name counts). Keys compare without regard to letter case. Of two
-// blocks of one name the first is the player's; the later ones are kept with it. Lines
-// outside blocks and blocks without a name or without "end" are passed over.
+// password line before the name counts). A block whose "end" line is missing runs to the next
+// "begin" line, or through the text's last whole line (as ExtractBlock cuts it). Keys compare
+// without regard to letter case. Of two blocks of one name the first is the player's; the
+// later ones are kept with it. Lines outside blocks and blocks without a name are passed over.
 #include <QMap>
 #include <QString>
 #include <QVector>
@@ -50,8 +51,7 @@ struct ProfilePlayer {
     bool hasPassword = false;
     QString password;                   // the block's first password line
     QMap<int, LessonFigures> lessons;   // by lesson number; of two lines of one lesson the last
-    QString block;                      // with keepBlocks: the block as it stands
-    QString laterBlocks;                // with keepBlocks: later blocks of the same name
+    QString block;                      // with keepBlocks: the first block as it stands
     QVector<KeyValueLine> lines;        // readProfilePlayer: every key=value line of the block, in order
 };
 

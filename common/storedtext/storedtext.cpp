@@ -1,5 +1,7 @@
 #include "storedtext.h"
 
+#include "profilereader.h"
+
 #include "platform/vexel/vexel.h"
 
 #include <QDir>
@@ -10,7 +12,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -286,21 +287,24 @@ QString ExtractBlockFrom(qint32 from, qint32& start, qint32& length, const QStri
     const qsizetype firstAllowed = from > 1 ? from - 1 : 0;
     qsizetype blockStart = -1;
     bool found = false;
+    auto cut = [&](qsizetype blockEnd) {
+        start = static_cast<qint32>(blockStart + 1);
+        length = static_cast<qint32>(blockEnd - blockStart);
+        return text.mid(blockStart, length);
+    };
     qsizetype lineStart = 0;
     // Only whole lines count, each ended by CR LF.
     for (qsizetype lineEnd; (lineEnd = all.indexOf(CRLF, lineStart)) >= 0; lineStart = lineEnd + 2) {
         const QStringView line = all.mid(lineStart, lineEnd - lineStart);
         switch (classify(line)) {
         case LineKind::Begin:
+            // A block whose "end" was lost ends where the next one begins.
+            if (blockStart >= 0 && found) return cut(lineStart);
             blockStart = lineStart >= firstAllowed ? lineStart : -1;
             found = keySeen = false;
             break;
         case LineKind::End:
-            if (blockStart >= 0 && found) {
-                start = static_cast<qint32>(blockStart + 1);
-                length = static_cast<qint32>(lineEnd + 2 - blockStart);
-                return text.mid(blockStart, length);
-            }
+            if (blockStart >= 0 && found) return cut(lineEnd + 2);
             blockStart = -1;
             found = keySeen = false;
             break;
@@ -309,6 +313,8 @@ QString ExtractBlockFrom(qint32 from, qint32& start, qint32& length, const QStri
             break;
         }
     }
+    // ... or with the text's last whole line.
+    if (blockStart >= 0 && found) return cut(lineStart);
     return QString();
 }
 
@@ -370,27 +376,17 @@ int leadingWholeNumber(const QString& text) {
 void ParseScoreRecord(LessonProgressTable& table, qint16 lesson, qint16 exerciseCount,
                       const QString& record, qint16& level) {
     if (lesson < 0 || lesson > 7) return;
-    // The number after a letter; a missing letter reads the whole record, which starts with
-    // a letter and so gives 0.
-    auto after = [&](QChar letter) {
-        const qsizetype at = record.indexOf(letter, 0, Qt::CaseInsensitive);
-        return leadingWholeNumber(at >= 0 ? record.mid(at + 1) : record);
-    };
-    const int l = leadingWholeNumber(record.mid(1));
-    level = static_cast<qint16>(l);
-    table.LessonProgress[1][lesson] = QString::number(l - 1);
-
-    table.AverageScore[lesson] = after(QLatin1Char('S'));
-    table.LessonProgress[3][lesson] = QString::number(table.AverageScore[lesson]) + QLatin1Char('%');
-
-    table.CompletedLevel[lesson] = after(QLatin1Char('M'));
-    // A lesson without exercises has nothing to complete (and no division by zero).
-    const double completion =
-        exerciseCount > 0 ? std::floor(double(table.CompletedLevel[lesson]) / exerciseCount * 100.0) : 0.0;
-    table.LessonProgress[2][lesson] = QString::number(static_cast<long long>(completion)) + QLatin1Char('%');
-
-    table.AttemptCount[lesson] = after(QLatin1Char('Q'));
-    table.LessonProgress[4][lesson] = QString::number(table.AttemptCount[lesson]);
+    // The class server reads the record with the same reader, so the teacher stores what the
+    // student sees.
+    const LessonFigures f = readLessonRecord(record, kLessonEndLevels[lesson]);
+    level = static_cast<qint16>(f.level);
+    table.LessonProgress[1][lesson] = QString::number(f.level - 1);
+    table.AverageScore[lesson] = f.average;
+    table.LessonProgress[3][lesson] = QString::number(f.average) + QLatin1Char('%');
+    table.CompletedLevel[lesson] = f.completed;
+    table.LessonProgress[2][lesson] = QString::number(completedPercent(f.completed, exerciseCount)) + QLatin1Char('%');
+    table.AttemptCount[lesson] = f.attempts;
+    table.LessonProgress[4][lesson] = QString::number(f.attempts);
 }
 
 } // namespace common

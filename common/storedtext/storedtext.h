@@ -88,8 +88,9 @@ bool isKey(QStringView key, QStringView name);
 // never finds Ann's block, whatever lines it holds. Of two blocks of one name the first is
 // found.
 // start is the 1-based position of the block's "begin" line and length runs through the
-// "end" line and its CR LF; when no such block exists the result is empty, start is -1 and
-// length 0.
+// "end" line and its CR LF. A block whose "end" line is missing runs to the next "begin" line,
+// or through the text's last whole line, as the profile reader takes it (profilereader.h).
+// When no such block exists the result is empty, start is -1 and length 0.
 QString ExtractBlock(qint32& start, qint32& length, const QString& text, const QString& search);
 // The same search starting at a 1-based position (blocks that begin before it are skipped).
 QString ExtractBlockFrom(qint32 from, qint32& start, qint32& length, const QString& text,
@@ -117,7 +118,10 @@ struct LessonProgressTable {
 };
 
 // Parses a lesson record "L<level>S<average>M<completed>Q<attempts>" of lesson 1..7 into
-// the table; level receives the record's level. A lesson outside 0..7 changes nothing.
+// the table as the student program's lesson list shows it (readLessonRecord, completedPercent
+// in profilereader.h): a level outside the lesson's levels is its first level, 2, and the
+// Completed text is of exerciseCount, 0% to 100%. level receives the level read. A lesson
+// outside 0..7 changes nothing.
 void ParseScoreRecord(LessonProgressTable& table, qint16 lesson, qint16 exerciseCount,
                       const QString& record, qint16& level);
 

@@ -27,18 +27,7 @@ std::optional<int> profileNumber(const QString& value) {
 bool readLessonRecord(common::LessonProgressTable& table, const QString& key, const QString& value, qint16& level) {
     const int lesson = common::lessonOfKey(key, kLessonCount);
     if (lesson == 0) return false;
-    const LessonInfo& info = lessonInfo(lesson);
-    // Read as the class server reads it, so the teacher stores what the student sees.
-    const common::LessonFigures f = common::readLessonRecord(value, info.endLevel);
-    level = qint16(f.level);
-    table.LessonProgress[1][lesson] = QString::number(f.level - 1);
-    table.AverageScore[lesson] = f.average;
-    table.LessonProgress[3][lesson] = QString::number(f.average) + QLatin1Char('%');
-    table.CompletedLevel[lesson] = f.completed;
-    // The figure the class server shows for the same record.
-    table.LessonProgress[2][lesson] = QString::number(common::completedPercent(f.completed, info.exercises)) + QLatin1Char('%');
-    table.AttemptCount[lesson] = f.attempts;
-    table.LessonProgress[4][lesson] = QString::number(f.attempts);
+    common::ParseScoreRecord(table, qint16(lesson), qint16(lessonInfo(lesson).exercises), value, level);
     return true;
 }
 

@@ -169,8 +169,12 @@ void PlayerForm::clickCancel() {
 }
 
 bool PlayerForm::SaveProfiles() {
-    if (!ProfileStore::SaveProfiles(profile, players, &lastFailure_)) return false;
+    QString written;
+    if (!ProfileStore::SaveProfiles(profile, players, &lastFailure_, &written)) return false;
     lastFailure_.clear();
+    // The next save's changes are those made after this one.
+    profile.status = ProfileRead::Ok;
+    profile.text = written;
     // The players added here are in the file now.
     for (PlayerEntry& p : players)
         if (p.block.isEmpty()) p.block = ProfileStore::newBlock(p.name, p.hasPassword, p.password);

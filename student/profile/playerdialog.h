@@ -42,7 +42,8 @@ public:
     // Closed by OK (accepted) or Cancel.
     bool closed = false;
     bool accepted = false;
-    // The profile as read when the dialog opened.
+    // The profile as read when the dialog opened, then as its last save wrote it: what the
+    // list's changes are reckoned from.
     ProfileText profile;
 
 private:

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QStringView>
 
 #include <map>
@@ -94,9 +95,18 @@ QString rebuild(const QString& block, const SaveValues& v, bool* owned = nullptr
     const QString practice = v.practice ? QStringLiteral("practice=true") : QStringLiteral("practice=false");
     const bool found = ownedBy(lines, v.name);
     if (owned) *owned = found;
-    bool upper = false, lower = false, practiceDone = false, interval = false, lesson = false;
+    bool upper = false, lower = false, practiceDone = false, interval = false, lesson = false, ended = false;
     QString out;
     auto add = [&out](const QString& line) { out += line + CRLF; };
+    auto end = [&](const QString& line) {
+        if (found && !lesson) add(lessonLineOf(v));
+        if (!upper) add(QStringLiteral("upper=%1").arg(v.upper));
+        if (!lower) add(QStringLiteral("lower=%1").arg(v.lower));
+        if (!practiceDone) add(practice);
+        if (!interval) add(QStringLiteral("interval=%1").arg(v.interval));
+        add(line);
+        ended = true;
+    };
     for (int i = 1; i < lines.size(); ++i) {
         const QString& line = lines[i];
         QString key, value;
@@ -124,16 +134,13 @@ QString rebuild(const QString& block, const SaveValues& v, bool* owned = nullptr
             add(found ? lessonLineOf(v) : line);
             lesson = true;
         } else if (common::isEndLine(line)) {
-            if (found && !lesson) add(lessonLineOf(v));
-            if (!upper) add(QStringLiteral("upper=%1").arg(v.upper));
-            if (!lower) add(QStringLiteral("lower=%1").arg(v.lower));
-            if (!practiceDone) add(practice);
-            if (!interval) add(QStringLiteral("interval=%1").arg(v.interval));
-            add(line);
+            end(line);
         } else {
             add(line);
         }
     }
+    // A block that had lost its "end" (it ran to the next "begin") is closed again.
+    if (!ended && !out.isEmpty()) end(QStringLiteral("end"));
     return out;
 }
 
@@ -319,7 +326,7 @@ QVector<PlayerEntry> ProfileStore::scanPlayers(const QString& text) {
     reading.keepBlocks = true;
     QVector<PlayerEntry> players;
     for (common::ProfilePlayer& p : common::readProfilePlayers(text, reading))
-        players.append({std::move(p.name), p.hasPassword, std::move(p.password), std::move(p.block), std::move(p.laterBlocks)});
+        players.append({std::move(p.name), p.hasPassword, std::move(p.password), std::move(p.block)});
     return players;
 }
 
@@ -335,24 +342,54 @@ QString ProfileStore::newBlock(const QString& name, bool hasPassword, const QStr
     return out;
 }
 
-QString ProfileStore::buildProfiles(const QVector<PlayerEntry>& players) {
-    QString out;
+QString ProfileStore::withListChanges(const QString& text, const QString& listedFrom, const QVector<PlayerEntry>& players) {
+    QSet<QString> stillListed;
     for (const PlayerEntry& p : players)
-        out += (p.block.isEmpty() ? newBlock(p.name, p.hasPassword, p.password) : p.block) + p.laterBlocks;
+        if (!p.block.isEmpty()) stillListed.insert(p.name);
+    QString out = text;
+    // A player deleted goes with every block of the name.
+    for (const PlayerEntry& p : scanPlayers(listedFrom)) {
+        if (stillListed.contains(p.name)) continue;
+        for (;;) {
+            qint32 start = 0, length = 0;
+            blockOf(out, p.name, start, length);
+            if (start <= 0) break;
+            out.remove(start - 1, length);
+        }
+    }
+    for (const PlayerEntry& p : players) {
+        if (!p.block.isEmpty()) continue;
+        // Someone else's save has given the file this player meanwhile: theirs stays.
+        qint32 start = 0, length = 0;
+        blockOf(out, p.name, start, length);
+        if (start > 0) continue;
+        if (!out.isEmpty() && !out.endsWith(CRLF)) out += CRLF;
+        out += newBlock(p.name, p.hasPassword, p.password);
+    }
     return out;
 }
 
-bool ProfileStore::SaveProfiles(const ProfileText& readWhenOpened, const QVector<PlayerEntry>& players, QString* why) {
+bool ProfileStore::SaveProfiles(const ProfileText& readWhenOpened, const QVector<PlayerEntry>& players, QString* why,
+                                QString* written) {
     if (!readWhenOpened.usable()) {
         if (why) *why = readWhenOpened.why;
         return false;
     }
+    // The list's changes go into the file as it is now, so that what was saved since it was
+    // read (another player's lesson result) stays.
+    const ProfileText now = read();
+    if (!now.usable()) {
+        if (why) *why = now.why;
+        return false;
+    }
+    const QString text = withListChanges(now.text, readWhenOpened.text, players);
     QString error;
-    if (!common::SaveStoredText(profilePath(), buildProfiles(players), &error)) {
+    if (!common::SaveStoredText(profilePath(), text, &error)) {
         if (why) *why = couldNotWrite(profilePath(), error);
         return false;
     }
-    keptWritten(readWhenOpened.keptUpTo);
+    keptWritten(now.keptUpTo);
+    if (written) *written = text;
     return true;
 }
 
@@ -386,8 +423,12 @@ ProfileStore::ExportResult ProfileStore::exportPlayer() {
         return ExportResult::InUse;
     }
     qint32 start = 0, length = 0;
-    const QString block =
+    QString block =
         common::ExtractBlock(start, length, profile.text, QStringLiteral("name=") + PlayerSession::instance().PlayerName);
+    // A block that has lost its "end" is written closed, as Import takes a block.
+    bool ended = false;
+    forEachLine(block, [&ended](QStringView line, qsizetype, qsizetype) { ended = common::isEndLine(line); });
+    if (!block.isEmpty() && !ended) block += QStringLiteral("end") + CRLF;
     QString error;
     if (common::SaveStoredText(path, block, &error)) return ExportResult::Exported;
     tellFailure(QStringLiteral("The player could not be exported."), couldNotWrite(path, error), QString(), nullptr);

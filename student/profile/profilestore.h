@@ -33,13 +33,12 @@ struct ProfileText {
 // (or the one given when the player was added), and the block as it stands in the file
 // (empty for a player added since the file was read). A name is one player: when a file
 // holds it twice, the first block is the player's own (the one every reader opens) and the
-// later ones are kept with it, written after it, and deleted with the player.
+// later ones are kept with it where they stand, and deleted with the player.
 struct PlayerEntry {
     QString name;
     bool hasPassword = false;
     QString password;
     QString block;
-    QString laterBlocks;
 };
 
 class ProfileStore {
@@ -86,13 +85,16 @@ public:
     static QVector<PlayerEntry> scanPlayers(const QString& text);
     // A new player's block: begin, name, password (when known), upper=89, lower=79, end.
     static QString newBlock(const QString& name, bool hasPassword, const QString& password);
-    // The whole file rebuilt from the list: each listed player's block as read, or a new one.
-    static QString buildProfiles(const QVector<PlayerEntry>& players);
-    // Writes buildProfiles (no backup). False, and nothing written, when the dialog's read
-    // of the file failed or the write failed; *why (when given) then says why. The caller
-    // tells the user, since only it knows what the write was for.
+    // The profile text with what the list changed since it was read from listedFrom: the
+    // players no longer listed taken out (each block of the name), those added (no block yet)
+    // put at the end. Every other block and line stays as it stands in text.
+    static QString withListChanges(const QString& text, const QString& listedFrom, const QVector<PlayerEntry>& players);
+    // Reads the file again and writes it with the list's changes (withListChanges; no backup).
+    // False, and nothing written, when the dialog's read of the file failed, the file cannot
+    // be read now, or the write failed; *why (when given) then says why. The caller tells the
+    // user, since only it knows what the write was for. *written (when given): the text written.
     static bool SaveProfiles(const ProfileText& readWhenOpened, const QVector<PlayerEntry>& players,
-                             QString* why = nullptr);
+                             QString* why = nullptr, QString* written = nullptr);
 
     // The "Profile Error" box: what failed, why, and what became of the change.
     static void tellFailure(const QString& what, const QString& why, const QString& after, QWidget* owner);

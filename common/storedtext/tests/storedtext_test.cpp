@@ -251,8 +251,14 @@ TEST(ExtractBlock, FindsTheWholeNameLineInsideABlock) {
         {ann + lowerAnn, "name=ann", lowerAnn, qint32(ann.size() + 1)},
         {nick + bob, "name=Bob", bob, qint32(nick.size() + 1)},     // never inside another key
         {"name=Bob\r\n" + ann, "name=Bob", "", -1},                 // outside any block
-        {lines({"begin", "name=Bob", "upper=89"}), "name=Bob", "", -1},  // no end line
-        {lines({"begin", "name=Bob"}) + "end", "name=Bob", "", -1},      // end without CR LF
+        // A block without its "end" line runs to the next "begin", or through the last whole line.
+        {lines({"begin", "name=Bob", "upper=89"}), "name=Bob", lines({"begin", "name=Bob", "upper=89"}), 1},
+        {lines({"begin", "name=Bob"}) + "end", "name=Bob", lines({"begin", "name=Bob"}), 1},  // end without CR LF
+        {lines({"begin", "name=Bob", "upper=89"}) + ann, "name=Bob", lines({"begin", "name=Bob", "upper=89"}), 1},
+        {lines({"begin", "name=Bob", "upper=89"}) + ann, "name=Ann", ann, qint32(lines({"begin", "name=Bob", "upper=89"}).size() + 1)},
+        {ann + lines({"begin", "name=Bob", "upper=89"}) + "password=cut", "name=Bob", lines({"begin", "name=Bob", "upper=89"}),
+         qint32(ann.size() + 1)},
+        {lines({"begin", "name=Ann", "password=a"}) + bob, "name=Bob", bob, qint32(lines({"begin", "name=Ann", "password=a"}).size() + 1)},
         {lines({"begin", "password=Bob", "name=Bob", "end"}), "name=Bob",
          lines({"begin", "password=Bob", "name=Bob", "end"}), 1},
         {"", "name=Bob", "", -1},
@@ -304,6 +310,9 @@ TEST(SplitToArray, NonBlankLinesToTheEnd) {
     EXPECT_EQ(untouched, (QStringList{"x", "y"}));
 }
 
+// A lesson record as the student program's lesson list shows it, and as the class server
+// stores it: a level outside the lesson's levels is its first level, Completed is never over
+// the whole nor under nothing.
 TEST(ParseScoreRecord, FillsTheGridAndTheNumbers) {
     struct Case {
         QString record; qint16 lesson; qint16 count;
@@ -311,13 +320,17 @@ TEST(ParseScoreRecord, FillsTheGridAndTheNumbers) {
     };
     const Case cases[] = {
         {"L3S85M2Q4", 1, 9, 3, "2", "22%", "85%", "4", 85, 2, 4},
-        {"L1S100M0Q0", 1, 9, 1, "0", "0%", "100%", "0", 100, 0, 0},
+        {"L1S100M0Q0", 1, 9, 2, "1", "0%", "100%", "0", 100, 0, 0},    // below the first level
         {"L13S70M13Q20", 2, 13, 13, "12", "100%", "70%", "20", 70, 13, 20},
+        {"L15S90M14Q3", 2, 13, 2, "1", "100%", "90%", "3", 90, 14, 3},  // past lesson 2's last level
+        {"L6S80M5Q3", 6, 4, 6, "5", "100%", "80%", "3", 80, 5, 3},      // lesson 6's last level: 5 of 4 done
+        {"L3S80M-3Q1", 5, 6, 3, "2", "0%", "80%", "1", 80, -3, 1},      // fewer than none done
         {"L4S-5M3Q1", 4, 8, 4, "3", "37%", "-5%", "1", -5, 3, 1},
-        {"L2", 3, 12, 2, "1", "0%", "0%", "0", 0, 0, 0},            // missing letters read 0
-        {"", 5, 6, 0, "-1", "0%", "0%", "0", 0, 0, 0},
-        {"L2S50M3Q1", 6, 0, 2, "1", "0%", "50%", "1", 50, 3, 1},    // no exercises: no division
-        {"L99999S1M1Q1", 7, 12, 32767, "32766", "8%", "1%", "1", 1, 1, 1},
+        {"l4s75m3q6", 1, 9, 4, "3", "33%", "75%", "6", 75, 3, 6},       // letters in any case
+        {"L2", 3, 12, 2, "1", "0%", "0%", "0", 0, 0, 0},                // missing letters read 0
+        {"", 5, 6, 2, "1", "0%", "0%", "0", 0, 0, 0},
+        {"L2S50M3Q1", 6, 0, 2, "1", "0%", "50%", "1", 50, 3, 1},        // no exercises: no division
+        {"L99999S1M1Q1", 7, 12, 2, "1", "8%", "1%", "1", 1, 1, 1},
     };
     for (const Case& c : cases) {
         LessonProgressTable t;

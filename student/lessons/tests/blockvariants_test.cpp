@@ -61,9 +61,16 @@ TEST_F(ProfileTest, EveryReaderAndTheSaveTakeABlockAlike) {
         {"a second name line, the player it names", secondName + kBob, "", {"Ann", "Bob"}, "Bob", "b", kBobsLesson1, 90,
          secondName + lines({"begin", "name=Bob", "password=new", "lesson1=L2S50M1Q2", kLesson3, "upper=90", "lower=80",
                              "practice=false", "interval=3", "end"})},
-        // The first block of a name is the player's; a later one goes along with it.
+        // A block that has lost its "end" runs to the next "begin"; the player's save closes it.
+        {"no end", "begin\r\nname=Ann\r\n" + annKeys + kBob, "", {"Ann", "Bob"}, "Ann", "pw", kAnnsLesson1, 85,
+         "begin\r\nname=Ann\r\n" + annSaved + kBob},
+        {"no end, the next player", "begin\r\nname=Ann\r\n" + annKeys + kBob, "", {"Ann", "Bob"}, "Bob", "b", kBobsLesson1, 90,
+         "begin\r\nname=Ann\r\n" + annKeys + lines({"begin", "name=Bob", "password=new", "lesson1=L2S50M1Q2", kLesson3,
+                                                       "upper=90", "lower=80", "practice=false", "interval=3", "end"})},
+        // The first block of a name is the player's; a later one goes along with it, and stays
+        // where it stands.
         {"a player twice", "begin\r\nname=Ann\r\n" + annKeys + "end\r\n" + kBob + annAgain, "", {"Ann", "Bob"}, "Ann", "pw",
-         kAnnsLesson1, 85, "begin\r\nname=Ann\r\n" + annSaved + annAgain + kBob},
+         kAnnsLesson1, 85, "begin\r\nname=Ann\r\n" + annSaved + kBob + annAgain},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

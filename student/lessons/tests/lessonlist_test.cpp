@@ -188,7 +188,8 @@ TEST_F(LessonListTest, WhichLinesOfTheBlockCount) {
          ann({"lesson1=L4S75M3Q6", "lesson3=L5S1M1Q1"}), 90, 80, 3, false, 5, annsRow},
         {"the first block of the name", ann({"upper=70"}) + ann({"upper=20", "lesson1=L4S75M3Q6"}), 70, 80, 3, false, 2,
          kDefaultRow},
-        {"a block cut off by the next begin", lines({"begin", "name=Ann", "upper=20"}) + ann({"upper=70"}), 70, 80, 3,
+        // A block that has lost its "end" runs to the next "begin": it is the name's first block.
+        {"a block cut off by the next begin", lines({"begin", "name=Ann", "upper=20"}) + ann({"upper=70"}), 20, 80, 3,
          false, 2, kDefaultRow},
         {"lines outside the block", lines({"upper=20", "lesson1=L9S1M1Q1"}) + ann({"lower=60"}) + lines({"upper=20"}), 90,
          60, 3, false, 2, kDefaultRow},

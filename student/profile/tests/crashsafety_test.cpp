@@ -27,7 +27,7 @@ QString profileAfter(int attempts) {
     return text;
 }
 
-// The whole list after `visits` whole-list saves, each with a visitor added anew.
+// The profile after `visits` saves of the player list, each with the visitor deleted and added anew.
 QString listAfter(int visits) {
     if (visits == 0) return profileAfter(0);
     return profileAfter(0) + ProfileStore::newBlock("Visitor", true, QStringLiteral("v%1").arg(visits));

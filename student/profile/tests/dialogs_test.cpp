@@ -10,6 +10,8 @@
 #include <QListWidget>
 #include <QTest>
 
+#include <functional>
+
 using namespace tonvale;
 using namespace tonvale::testing;
 using common::CRLF;
@@ -339,6 +341,143 @@ TEST_F(PlayerFormTest, DeletingOneOfTwoNamesDifferingInCaseTouchesOnlyThatBlock)
     form.clickDelete();
     EXPECT_EQ(prompts_, QStringList{"Password for ann"});
     EXPECT_EQ(profileText(), kDialogAnn + kDialogBob);
+}
+
+// ---- Player dialog: what its saves leave ----------------------------------------------------
+
+namespace {
+
+const QString kAnnBlock = lines({"begin", "name=Ann", "password=a", "upper=89", "lower=79", "lesson3=L3S80M5Q2", "end"});
+// Bo's block has lost its "end": it runs to Cy's "begin".
+const QString kBoUnended = lines({"begin", "name=Bo", "password=b", "lesson1=L3S60M2Q2", "lesson7=L5S95M9Q4"});
+const QString kCyBlock = lines({"begin", "name=Cy", "password=c", "upper=89", "lower=79", "end"});
+const QString kDanBlock = lines({"begin", "name=Dan", "password=d", "upper=89", "lower=79", "end"});
+
+// One use of the dialog: a name to add first (with the password "d"), then a player to log in
+// or to delete, with that player's password.
+struct ListUse {
+    const char* add = nullptr;
+    const char* login = nullptr;
+    const char* remove = nullptr;
+    const char* password = nullptr;
+};
+
+void use(PlayerForm& form, const ListUse& u, const std::function<void(std::deque<std::optional<QString>>)>& answer) {
+    std::deque<std::optional<QString>> answers;
+    if (u.add) answers.push_back(QString("d"));
+    answers.push_back(QString(u.password));
+    answer(answers);
+    if (u.add) {
+        form.changeName(u.add);
+        form.clickAdd();
+    }
+    form.clickList(int(form.names().indexOf(u.login ? u.login : u.remove)));
+    if (u.login) form.clickOk();
+    if (u.remove) form.clickDelete();
+}
+
+} // namespace
+
+// A save of the list changes in the file only what the dialog changed: every other block and
+// line stays as it stands, a block that has lost its "end" (its player listed like any other),
+// lines outside the blocks, the order of the blocks.
+TEST_F(PlayerFormTest, AListSaveChangesOnlyWhatTheDialogChanged) {
+    const QString stray = lines({"written by hand", "password=outside"});
+    const QString annAgain = lines({"begin", "name=Ann", "password=two", "end"});
+    const struct {
+        const char* what;
+        QString text;
+        ListUse use;
+        QString after;
+    } cases[] = {
+        {"log in as Ann", kAnnBlock + kBoUnended + kCyBlock, {nullptr, "Ann", nullptr, "a"}, kAnnBlock + kBoUnended + kCyBlock},
+        {"log in as Cy", kAnnBlock + kBoUnended + kCyBlock, {nullptr, "Cy", nullptr, "c"}, kAnnBlock + kBoUnended + kCyBlock},
+        {"log in as Bo", kAnnBlock + kBoUnended + kCyBlock, {nullptr, "Bo", nullptr, "b"}, kAnnBlock + kBoUnended + kCyBlock},
+        {"Bo last", kAnnBlock + kCyBlock + kBoUnended, {nullptr, "Ann", nullptr, "a"}, kAnnBlock + kCyBlock + kBoUnended},
+        {"add Dan, log in as Ann", kAnnBlock + kBoUnended + kCyBlock, {"Dan", "Ann", nullptr, "a"},
+         kAnnBlock + kBoUnended + kCyBlock + kDanBlock},
+        {"add Dan, log in as Dan", kAnnBlock + kCyBlock + kBoUnended, {"Dan", "Dan", nullptr, "d"},
+         kAnnBlock + kCyBlock + kBoUnended + kDanBlock},
+        {"delete Cy", kAnnBlock + kBoUnended + kCyBlock, {nullptr, nullptr, "Cy", "c"}, kAnnBlock + kBoUnended},
+        {"delete Ann", kAnnBlock + kBoUnended + kCyBlock, {nullptr, nullptr, "Ann", "a"}, kBoUnended + kCyBlock},
+        {"delete Bo", kAnnBlock + kBoUnended + kCyBlock, {nullptr, nullptr, "Bo", "b"}, kAnnBlock + kCyBlock},
+        {"lines outside the blocks", stray + kAnnBlock + stray + kCyBlock + annAgain, {"Dan", "Cy", nullptr, "c"},
+         stray + kAnnBlock + stray + kCyBlock + annAgain + kDanBlock},
+        {"delete a player twice in the file", stray + kAnnBlock + stray + kCyBlock + annAgain, {nullptr, nullptr, "Ann", "a"},
+         stray + stray + kCyBlock},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeProfile(c.text);
+        dialogs_.shown.clear();
+        PlayerForm form;
+        form.load();
+        if (c.text.startsWith(kAnnBlock + kBoUnended)) {
+            EXPECT_EQ(form.names(), (QStringList{"Ann", "Bo", "Cy"}));
+        }
+        use(form, c.use, [this](auto answers) { answerPasswords(std::move(answers)); });
+        EXPECT_EQ(messages(), QStringList());
+        if (c.use.login) {
+            EXPECT_TRUE(form.accepted);
+            EXPECT_EQ(session().PlayerName, c.use.login);
+        }
+        EXPECT_EQ(profileText().toStdString(), c.after.toStdString());
+    }
+}
+
+// What was saved after the dialog opened (another player's lesson result) is in the file when
+// the dialog saves its list.
+TEST_F(PlayerFormTest, AListSaveKeepsWhatWasSavedSinceTheDialogOpened) {
+    const ListUse uses[] = {
+        {nullptr, "Ann", nullptr, "a"},
+        {"Dan", "Dan", nullptr, "d"},
+        {nullptr, nullptr, "Ann", "a"},
+    };
+    for (const ListUse& u : uses) {
+        SCOPED_TRACE(std::string(u.add ? "add " : "") + (u.login ? "log in " : "delete ") + (u.login ? u.login : u.remove));
+        writeProfile(kAnnBlock + kBoUnended + kCyBlock);
+        PlayerForm form;
+        form.load();
+
+        // Meanwhile Cy's result in lesson 4 is saved.
+        PlayerSession cy;
+        cy.PlayerName = "Cy";
+        cy.PlayerPassword = "c";
+        cy.UpperBound = 89;
+        cy.LowerBound = 79;
+        cy.AverageScore[4] = 75;
+        cy.CompletedLevel[4] = 3;
+        cy.AttemptCount[4] = 2;
+        ASSERT_EQ(ProfileStore::SaveProfile(cy, 4, 4), ProfileStore::SaveResult::Saved);
+        const QString cySaved = lines({"begin", "name=Cy", "password=c", "upper=89", "lower=79", "lesson4=L4S75M3Q2",
+                                       "practice=false", "interval=3", "end"});
+        ASSERT_EQ(profileText(), kAnnBlock + kBoUnended + cySaved);
+
+        use(form, u, [this](auto answers) { answerPasswords(std::move(answers)); });
+        const QString ann = u.remove ? QString() : kAnnBlock;
+        const QString dan = u.add ? kDanBlock : QString();
+        EXPECT_EQ(profileText().toStdString(), (ann + kBoUnended + cySaved + dan).toStdString());
+    }
+}
+
+// A file that can no longer be read when the list is saved is left as it is: the list is not
+// written over it.
+TEST_F(PlayerFormTest, AListSaveWritesNothingOverAFileThatNoLongerReads) {
+    writeProfile(kAnnBlock + kBoUnended + kCyBlock);
+    PlayerForm form;
+    form.load();
+    QByteArray broken = fileBytes(ProfileStore::profilePath());
+    broken[5] = broken[5] == 'A' ? 'B' : 'A';
+    putBytes(ProfileStore::profilePath(), broken);
+
+    use(form, {"Dan", "Dan", nullptr, "d"}, [this](auto answers) { answerPasswords(std::move(answers)); });
+    EXPECT_FALSE(form.accepted);
+    EXPECT_EQ(session().PlayerName, "");
+    ASSERT_EQ(dialogs_.shown.size(), 1);
+    EXPECT_EQ(messages()[0], "Profile Error: The player \"Dan\" could not be created." + CRLF +
+                                 ProfileStore::profilePath() + " is cut short or damaged." + CRLF +
+                                 "The player file has been left unchanged.");
+    EXPECT_EQ(fileBytes(ProfileStore::profilePath()), broken);
 }
 
 // ---- The real window ------------------------------------------------------------------------

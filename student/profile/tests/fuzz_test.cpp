@@ -111,7 +111,8 @@ TEST_F(ProfileTest, RandomProfileTextsKeepEveryOtherBlockWhole) {
             qint16 level = 0;
             common::ParseScoreRecord(t, 3, 12, record, level);
         }
-        ProfileStore::buildProfiles(players);
+        // A save of the list with nothing changed gives the text back as it stands.
+        EXPECT_EQ(ProfileStore::withListChanges(text, text, players), text);
 
         // A save as one of the players (or as nobody) changes that player's block only.
         writeProfile(text);

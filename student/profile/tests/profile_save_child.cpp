@@ -1,7 +1,7 @@
 // Stands in for the student program saving over and over; the crash-safety test kills it at
 // the places it names and checks the files it leaves.
 //   profile_save_child <folder> <stop> player <name>  one player's progress (the profile and its backup)
-//   profile_save_child <folder> <stop> all            the whole player list (a visitor added anew each time)
+//   profile_save_child <folder> <stop> all            the player list (a visitor deleted and added anew each time)
 // It prints where it is, a line at a time: "step <n>: <file> <opened|written|synced|renamed>"
 // at each step of writing a file in its n-th save, "step <n>: saved" when that save is done.
 // Once it has printed the line <stop>, it stops there until it is killed, so the kill lands
@@ -67,18 +67,17 @@ int savePlayer(const QString& name) {
 }
 
 int saveAll() {
-    const ProfileText profile = ProfileStore::read();
-    if (profile.status != ProfileRead::Ok) return 3;
-    QVector<PlayerEntry> players = ProfileStore::scanPlayers(profile.text);
-    int visit = 0;
-    if (!players.isEmpty() && players.last().name == QLatin1String("Visitor")) {
-        visit = players.last().password.mid(1).toInt();
-        players.removeLast();
-    }
     for (step = 1;; ++step) {
-        ++visit;
-        QVector<PlayerEntry> list = players;
-        list.append(PlayerEntry{QStringLiteral("Visitor"), true, QStringLiteral("v%1").arg(visit), QString(), QString()});
+        // As the player dialog: the list read, the visitor deleted and added anew, the list saved.
+        const ProfileText profile = ProfileStore::read();
+        if (profile.status != ProfileRead::Ok) return 3;
+        QVector<PlayerEntry> list = ProfileStore::scanPlayers(profile.text);
+        int visit = 0;
+        if (!list.isEmpty() && list.last().name == QLatin1String("Visitor")) {
+            visit = list.last().password.mid(1).toInt();
+            list.removeLast();
+        }
+        list.append(PlayerEntry{QStringLiteral("Visitor"), true, QStringLiteral("v%1").arg(visit + 1), QString()});
         if (!ProfileStore::SaveProfiles(profile, list)) return 4;
         said("saved");
     }

@@ -146,17 +146,56 @@ TEST_F(SaveProfileTest, FailedWritesAreReportedAndLeaveTheOldFiles) {
     EXPECT_FALSE(QFileInfo::exists(ProfileStore::backupPath()));
 }
 
+// A block that has lost its "end" runs to the next "begin" (or to the end of the text): its
+// player's save closes it, and a save of any other player leaves it as it stands.
+TEST_F(SaveProfileTest, ABlockWithoutItsEndEndsAtTheNextBegin) {
+    const QString ann = lines({"begin", "name=Ann", "password=a", "upper=89", "lower=79", "end"});
+    const QString bo = lines({"begin", "name=Bo", "password=b", "lesson1=L3S60M2Q2", "lesson7=L5S95M9Q4"});
+    const QString cy = lines({"begin", "name=Cy", "password=c", "upper=89", "lower=79", "end"});
+    auto saved = [](const char* name, const char* password, std::initializer_list<const char*> keys) {
+        QString block = QStringLiteral("begin\r\nname=%1\r\npassword=%2\r\n").arg(name, password);
+        for (const char* k : keys) block += QString::fromUtf8(k) + CRLF;
+        return block;
+    };
+    const QString annSaved = saved("Ann", "a", {"upper=89", "lower=79", "lesson2=L3S70M1Q1", "practice=false", "interval=3", "end"});
+    const QString boSaved = saved("Bo", "b", {"lesson1=L3S60M2Q2", "lesson7=L5S95M9Q4", "lesson2=L3S70M1Q1", "upper=89",
+                                              "lower=79", "practice=false", "interval=3", "end"});
+    const QString cySaved = saved("Cy", "c", {"upper=89", "lower=79", "lesson2=L3S70M1Q1", "practice=false", "interval=3", "end"});
+    const QString annUnended = lines({"begin", "name=Ann", "password=a"});
+    const struct { const char* what; QString text; const char* player; const char* password; QString after; } cases[] = {
+        {"Ann before it", ann + bo + cy, "Ann", "a", annSaved + bo + cy},
+        {"Cy after it", ann + bo + cy, "Cy", "c", ann + bo + cySaved},
+        {"its own player", ann + bo + cy, "Bo", "b", ann + boSaved + cy},
+        {"its own player, last", ann + cy + bo, "Bo", "b", ann + cy + boSaved},
+        {"the one before it, itself without an end", annUnended + bo + cy, "Ann", "a",
+         saved("Ann", "a", {"lesson2=L3S70M1Q1", "upper=89", "lower=79", "practice=false", "interval=3", "end"}) + bo + cy},
+        {"the one after it", annUnended + bo + cy, "Bo", "b", annUnended + boSaved + cy},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeProfile(c.text);
+        playAs(c.player, c.password, 2);
+        level_ = 3;
+        session().AverageScore[2] = 70;
+        session().CompletedLevel[2] = 1;
+        session().AttemptCount[2] = 1;
+        EXPECT_EQ(save(), ProfileStore::SaveResult::Saved);
+        EXPECT_EQ(profileText().toStdString(), c.after.toStdString());
+    }
+}
+
 TEST_F(ProfileTest, ScanListsEveryBlocksPlayerWithItsOwnPassword) {
     const QString noPassword = lines({"begin", "name=Nopw", "upper=89", "lower=79", "end"});
     const QString shout = lines({"begin", "NAME=Loud", "PASSWORD=Up", "end"});
     const QString text = kAnn + noPassword + kBob + "name=Stray" + CRLF + shout + lines({"begin", "name=Cut"});
     const QVector<PlayerEntry> players = ProfileStore::scanPlayers(text);
-    ASSERT_EQ(players.size(), 4);
+    ASSERT_EQ(players.size(), 5);
     struct Expect { const char* name; bool hasPassword; const char* password; QString block; };
     const Expect expected[] = {
         {"Ann", true, "Secret", kAnn}, {"Nopw", false, "", noPassword}, {"Bob", true, "b", kBob}, {"Loud", true, "Up", shout},
+        {"Cut", false, "", lines({"begin", "name=Cut"})},  // a block without its "end" is its player's all the same
     };
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(players[i].name, expected[i].name);
         EXPECT_EQ(players[i].hasPassword, expected[i].hasPassword) << expected[i].name;
         EXPECT_EQ(players[i].password, expected[i].password);
@@ -164,21 +203,26 @@ TEST_F(ProfileTest, ScanListsEveryBlocksPlayerWithItsOwnPassword) {
     }
 }
 
-TEST_F(ProfileTest, SaveProfilesRebuildsTheFileFromTheList) {
+TEST_F(ProfileTest, SaveProfilesWritesTheListsChanges) {
     writeProfile(kAnn + kAnna + kBob);
     ProfileText read = ProfileStore::read();
     ASSERT_EQ(read.status, ProfileRead::Ok);
     QVector<PlayerEntry> players = ProfileStore::scanPlayers(read.text);
     players.removeAt(1);  // Anna deleted
-    players.append(PlayerEntry{"Dora", true, "pw", QString(), QString()});
-    players.append(PlayerEntry{"Eve", false, QString(), QString(), QString()});
+    players.append(PlayerEntry{"Dora", true, "pw", QString()});
+    players.append(PlayerEntry{"Eve", false, QString(), QString()});
     ASSERT_TRUE(ProfileStore::SaveProfiles(read, players));
     EXPECT_EQ(profileText(), kAnn + kBob +
                                  lines({"begin", "name=Dora", "password=pw", "upper=89", "lower=79", "end"}) +
                                  lines({"begin", "name=Eve", "upper=89", "lower=79", "end"}));
     EXPECT_FALSE(QFileInfo::exists(ProfileStore::backupPath()));
 
-    // An empty list empties the file; a failed read never writes.
+    // An empty list takes out the players it listed: those saved since it was read stay,
+    // until a list that holds them is emptied. A failed read never writes.
+    ASSERT_TRUE(ProfileStore::SaveProfiles(read, {}));
+    EXPECT_EQ(profileText(), lines({"begin", "name=Dora", "password=pw", "upper=89", "lower=79", "end"}) +
+                                 lines({"begin", "name=Eve", "upper=89", "lower=79", "end"}));
+    read = ProfileStore::read();
     ASSERT_TRUE(ProfileStore::SaveProfiles(read, {}));
     EXPECT_EQ(profileText(), QString());
     putBytes(ProfileStore::profilePath(), "\"garbage\"\r\n");
@@ -206,6 +250,21 @@ TEST_F(ProfileTest, ExportWritesTheCurrentPlayersBlockOnly) {
 
     EXPECT_EQ(ProfileStore::exportPlayer(), ProfileStore::ExportResult::Cancelled);
     EXPECT_TRUE(dialogs_.shown.isEmpty());
+}
+
+// A block that has lost its "end" is exported closed, so that Import takes it back.
+TEST_F(ProfileTest, AnExportedBlockWithoutItsEndIsClosed) {
+    const QString bo = lines({"begin", "name=Bo", "password=b", "lesson1=L3S60M2Q2", "lesson7=L5S95M9Q4"});
+    writeProfile(kAnn + bo + kBob);
+    session().PlayerName = "Bo";
+    dialogs_.files.push_back(path("bo.txt"));
+    EXPECT_EQ(ProfileStore::exportPlayer(), ProfileStore::ExportResult::Exported);
+    QString exported;
+    ASSERT_TRUE(common::LoadStoredText(path("bo.txt"), exported));
+    EXPECT_EQ(exported, bo + lines({"end"}));
+    QString name;
+    EXPECT_TRUE(ProfileStore::singleBlock(exported, &name, nullptr, nullptr));
+    EXPECT_EQ(name, "Bo");
 }
 
 TEST_F(ProfileTest, ExportNeverWritesOverTheProfileItself) {
