@@ -586,6 +586,45 @@ TEST_F(HallbrinWindow, AProgramGoneSinceTheLastRefreshIsNamed) {
     EXPECT_LE(w->lblRefresh->fontMetrics().horizontalAdvance(shown), w->lblRefresh->contentsRect().width());
 }
 
+// A program that leaves during a Refresh is named by that Refresh, as gone before its profile
+// came; the next Refresh, which no longer finds it, does not name it again as gone since.
+TEST_F(HallbrinWindow, AProgramThatLeftDuringARefreshIsNotNamedAgainByTheNext) {
+    auto w = makeWindow();
+    w->Form_Load();
+    w->resize(1600, 300);
+    w->show();
+    std::vector<std::unique_ptr<FakeClient>> room;
+    for (int i = 1; i <= 3; ++i) {
+        room.push_back(std::make_unique<FakeClient>(w->listeningPort()));
+        room.back()->onRequest = FakeClient::answering(QString("MUSIC-LAB-%1").arg(i, 2, 10, QChar('0')), "Tonvale 1.2",
+                                                       platform::Vexel::EncodeText(block(QString("S%1").arg(i), "pw"),
+                                                                                   platform::kStoredTextKey));
+        ASSERT_TRUE(waitUntil([&] { return w->server().clientCount() == i; }));
+    }
+    QSignalSpy done(w.get(), &frmHallbrin::pollFinished);
+    auto refresh = [&] {
+        const int before = done.count();
+        w->mnuRefresh->trigger();
+        ASSERT_TRUE(waitUntil([&] { return done.count() == before + 1; }));
+    };
+    refresh();
+    EXPECT_EQ(w->statusText(), "Refresh: 3 of 3 programs answered; 3 players imported.");
+
+    // MUSIC-LAB-02 is closed while it is asked for its profile.
+    room[1]->onRequest = [answer = room[1]->onRequest](FakeClient& f, const QString& command) {
+        if (command == "@@GET_DATA") f.socket.disconnectFromHost();
+        else answer(f, command);
+    };
+    refresh();
+    EXPECT_EQ(w->statusText(), "Refresh: 2 of 3 programs answered; 2 players imported; no profile from MUSIC-LAB-02.");
+    EXPECT_EQ(w->lblRefresh->toolTip(), "No profile came from:\nMUSIC-LAB-02: left before its profile came");
+    ASSERT_TRUE(waitUntil([&] { return w->server().clientCount() == 2; }));
+
+    refresh();
+    EXPECT_EQ(w->statusText(), "Refresh: 2 of 2 programs answered; 2 players imported.");
+    EXPECT_TRUE(w->lblRefresh->toolTip().isEmpty()) << w->lblRefresh->toolTip().toStdString();
+}
+
 // Two lab computers made from one disk image give one computer name and hold the same players:
 // those players are imported from neither program, the status bar says which, by computer and
 // player, shortened to fit as its other lists are, and the tooltip lists every one.
