@@ -1,8 +1,10 @@
 #include "classpoll.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 
 #include "classserver.h"
 #include "platform/vexel/vexel.h"
@@ -11,13 +13,32 @@
 namespace classserver {
 
 struct ClassPoll::ImportJob {
+    size_t program = 0;
     QByteArray message;   // the answer, its stored profile from storedAt on
     qsizetype storedAt = 0;
     QString dbPath, computer, product;
+    QSet<QString> leaveOut;
     bool decoded = false;
     qint64 ms = 0;
     ImportResult result;
 };
+
+// The players' names of the profiles of programs that give one computer name.
+struct ClassPoll::NamesJob {
+    struct Profile {
+        size_t program = 0;
+        QByteArray message;   // shared with the program's: read, never changed
+        qsizetype storedAt = 0;
+        QString product;
+        std::optional<QStringList> players;
+    };
+    std::vector<Profile> profiles;
+    qint64 ms = 0;
+};
+
+namespace {
+int productBaseOf(const QString& productText) { return productBase(productFromText(productText)); }
+} // namespace
 
 ClassPoll::ClassPoll(ClassServer& server, QObject* parent) : QObject(parent), server_(server) {}
 
@@ -41,6 +62,7 @@ bool ClassPoll::start(const QString& dbPath) {
     if (running_) return false;
     waitForWorker();
     job_.reset();
+    names_.reset();
     cancel_ = false;
     running_ = true;
     ++generation_;
@@ -58,6 +80,7 @@ bool ClassPoll::start(const QString& dbPath) {
         Program p;
         p.slot = slot;
         p.label = server_.peerLabel(slot);
+        p.namedBefore = server_.peerName(slot);
         programs_.push_back(p);
     }
     // Every client is asked now; the answers come in any order.
@@ -109,7 +132,11 @@ void ClassPoll::answered(size_t i, Question question, Reply reply, const QByteAr
         // A program that cannot even name its computer in time is asked nothing more.
         if (reply == Reply::TimedOut) return settle(i, State::Skipped, PollReport::Why::NoAnswer);
         p.computer = text();
-        return ask(i, Question::Product);
+        p.named = true;
+        ask(i, Question::Product);
+        // A profile that waited for this name may go in now.
+        if (!starting_) importNext();
+        return;
     case Question::Product:
         // A student program too slow to name its product is taken for the first product's.
         p.product = reply == Reply::Answered ? text() : QString::fromLatin1(kDefaultProduct);
@@ -141,21 +168,106 @@ void ClassPoll::importNext() {
     while (nextImport_ < programs_.size()) {
         Program& p = programs_[nextImport_];
         if (p.state == State::Asking) return;
-        if (p.state == State::Ready) return startImport(p);
+        if (p.state == State::Ready) {
+            if (!p.checked && !checkShared(nextImport_)) return;
+            return startImport(nextImport_);
+        }
         ++nextImport_;
     }
     finish();
 }
 
-void ClassPoll::startImport(Program& program) {
+// Whether a program still being asked may yet give that computer name (as the import compares
+// names: exactly). One that named its computer at an earlier poll is taken at its word.
+bool ClassPoll::mayName(const Program& program, const QString& computer) const {
+    if (program.named) return program.computer == computer;
+    return program.namedBefore.isEmpty() || program.namedBefore == computer.trimmed();
+}
+
+// Whether the profile of program i may be imported now, with the players it shares with other
+// programs of its computer name and product left out; false while it waits for a name, or for
+// the players of those programs to be read.
+bool ClassPoll::checkShared(size_t i) {
+    Program& p = programs_[i];
+    for (const Program& q : programs_)
+        if (&q != &p && q.state == State::Asking && mayName(q, p.computer)) return false;
+    const int base = productBaseOf(p.product);
+    std::vector<size_t> group, unread;
+    for (size_t j = 0; j < programs_.size(); ++j) {
+        const Program& q = programs_[j];
+        if ((q.state != State::Ready && q.state != State::Done) || q.computer != p.computer ||
+            productBaseOf(q.product) != base)
+            continue;
+        group.push_back(j);
+        if (!q.players) unread.push_back(j);
+    }
+    if (group.size() < 2) {
+        p.checked = true;
+        return true;
+    }
+    if (!unread.empty()) {
+        readPlayers(unread);
+        return false;
+    }
+    QHash<QString, int> holders;
+    for (size_t j : group)
+        for (const QString& name : *programs_[j].players) ++holders[name];
+    QSet<QString> shared;
+    for (auto it = holders.cbegin(); it != holders.cend(); ++it)
+        if (it.value() > 1) shared.insert(it.key());
+    for (size_t j : group) {
+        if (programs_[j].state != State::Ready) continue;
+        programs_[j].leaveOut = shared;
+        programs_[j].checked = true;
+    }
+    return true;
+}
+
+// Reads the players' names of profiles that have come, on the worker (a profile may be large).
+void ClassPoll::readPlayers(const std::vector<size_t>& programs) {
+    auto job = std::make_shared<NamesJob>();
+    for (size_t j : programs)
+        job->profiles.push_back({j, programs_[j].message, programs_[j].storedAt, programs_[j].product, std::nullopt});
+    names_ = job;
+    const std::atomic<bool>* cancel = &cancel_;
+    worker_ = QThread::create([job, cancel] {
+        QElapsedTimer clock;
+        clock.start();
+        for (NamesJob::Profile& profile : job->profiles) {
+            if (cancel->load()) break;
+            bool decoded = false;
+            const QString text = platform::Vexel::DecodeStored(
+                QByteArrayView(profile.message).sliced(profile.storedAt), platform::kStoredTextKey, &decoded);
+            // One that cannot be read imports nothing, and so shares nothing.
+            profile.players = decoded ? profilePlayerNames(text, profile.product) : QStringList();
+        }
+        job->ms = clock.elapsed();
+    });
+    const quint64 generation = generation_;
+    connect(worker_, &QThread::finished, this, [this, generation] {
+        if (generation != generation_) return;  // stopped: endImports() has taken the worker
+        waitForWorker();
+        const std::shared_ptr<NamesJob> job = std::move(names_);
+        report_.importMs += job->ms;
+        for (NamesJob::Profile& profile : job->profiles)
+            if (profile.players) programs_[profile.program].players = std::move(profile.players);
+        importNext();
+    });
+    worker_->start();
+}
+
+void ClassPoll::startImport(size_t i) {
+    Program& program = programs_[i];
     program.state = State::Done;
     auto job = std::make_shared<ImportJob>();
+    job->program = i;
     job->message = std::move(program.message);
     program.message = QByteArray();
     job->storedAt = program.storedAt;
     job->dbPath = dbPath_;
     job->computer = program.computer;
     job->product = program.product;
+    job->leaveOut = program.leaveOut;
     job_ = job;
     const std::atomic<bool>* cancel = &cancel_;
     worker_ = QThread::create([job, cancel] {
@@ -164,7 +276,8 @@ void ClassPoll::startImport(Program& program) {
         QString text = platform::Vexel::DecodeStored(QByteArrayView(job->message).sliced(job->storedAt),
                                                      platform::kStoredTextKey, &job->decoded);
         job->message = QByteArray();
-        if (job->decoded) job->result = importProfile(job->dbPath, text, job->computer, job->product, cancel);
+        if (job->decoded)
+            job->result = importProfile(job->dbPath, text, job->computer, job->product, cancel, job->leaveOut);
         text = QString();
         job->ms = clock.elapsed();
     });
@@ -182,6 +295,8 @@ void ClassPoll::startImport(Program& program) {
 
 void ClassPoll::account(const ImportJob& job) {
     report_.importMs += job.ms;
+    // What it holds, should a program of its name come after it.
+    if (job.program < programs_.size()) programs_[job.program].players = job.result.names;
     if (!job.decoded) {
         report_.failures.push_back({job.computer, 0, QStringLiteral("its profile could not be read")});
         ++report_.skipped;
@@ -216,6 +331,36 @@ void ClassPoll::collectMissing() {
         report_.programs.push_back({name, !p.computer.trimmed().isEmpty(), !gone});
         if (p.missing) report_.missing.push_back({name, *p.missing});
     }
+    collectShared();
+}
+
+// The players left out for being held by more than one program of one computer name.
+void ClassPoll::collectShared() {
+    report_.shared.clear();
+    std::vector<bool> seen(programs_.size(), false);
+    for (size_t i = 0; i < programs_.size(); ++i) {
+        if (seen[i] || !programs_[i].players) continue;
+        const QString& computer = programs_[i].computer;
+        const int base = productBaseOf(programs_[i].product);
+        QStringList order;
+        QHash<QString, int> holders;
+        for (size_t j = i; j < programs_.size(); ++j) {
+            const Program& q = programs_[j];
+            if (seen[j] || !q.players || q.computer != computer || productBaseOf(q.product) != base) continue;
+            seen[j] = true;
+            for (const QString& name : *q.players)
+                if (holders[name]++ == 0) order << name;
+        }
+        for (const QString& name : order) {
+            const int n = holders.value(name);
+            if (n < 2) continue;
+            auto entry = std::find_if(report_.shared.begin(), report_.shared.end(), [&](const PollReport::Shared& s) {
+                return s.computer == computer && s.programs == n;
+            });
+            if (entry == report_.shared.end()) entry = report_.shared.insert(report_.shared.end(), {computer, n, {}});
+            if (!entry->players.contains(name)) entry->players << name;
+        }
+    }
 }
 
 void ClassPoll::finish() {
@@ -231,6 +376,7 @@ void ClassPoll::endImports() {
     ++generation_;
     cancel_ = true;
     waitForWorker();
+    names_.reset();
     // An import that ended before the stop reached it counts, whether it was written or not.
     if (job_) {
         account(*job_);

@@ -8,13 +8,19 @@
 // is asked nothing more; one that names no product in time is taken for the first product's.
 // When its profile has come it waits to be imported: profiles go into the database one
 // program at a time in slot order (importNext), so students get their ids in the same order
-// whatever the order of the answers. A profile is decoded and imported on a worker thread
+// whatever the order of the answers. A student is found by its name, its computer name and its
+// product, so two programs that give one computer name (a lab made from one disk image) would
+// write two students of one name into one record: such a player is imported from none of them
+// (shared players). A profile therefore waits too until every program that may give its
+// computer name has given one, or gives no profile: one that gave another name at an earlier
+// poll is taken to give it again. A profile is decoded and imported on a worker thread
 // with a connection of its own, so even the largest one never holds up the window. Every
 // program that gives no profile is named in the report with why.
 //
 // It runs from the event loop (no nested waits): each answer moves it one step on. stop() is
 // the one way to end it early.
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -85,6 +91,16 @@ struct PollReport {
     };
     QVector<Note> overLimit;  // computers whose profile held more players than are read
     QVector<Note> failures;   // computers whose answers could not be imported
+
+    // Players held by more than one program that gives one computer name (with one product),
+    // imported from none of them: one entry for each computer name and number of programs
+    // holding, its players in the order the programs (in slot order) hold them.
+    struct Shared {
+        QString computer;    // as the programs gave it
+        int programs = 0;    // how many programs hold each of the players
+        QStringList players;
+    };
+    QVector<Shared> shared;
 };
 
 class ClassPoll : public QObject {
@@ -116,6 +132,7 @@ signals:
 
 private:
     struct ImportJob;
+    struct NamesJob;
     enum class Question { ComputerName, Product, Data };
     enum class State { Asking, Ready, Skipped, Done };
     struct Program {
@@ -123,8 +140,13 @@ private:
         State state = State::Asking;
         std::optional<PollReport::Why> missing;  // why it gave no profile
         QString label;           // what it is known by, kept for a program that leaves
+        QString namedBefore;     // the computer name it gave before this poll, if any
+        bool named = false;      // it has named its computer in this poll
         QString computer;
         QString product;
+        bool checked = false;    // its players were held against those of its name's other programs
+        std::optional<QStringList> players;  // the players read from its profile, once read
+        QSet<QString> leaveOut;  // its players that another program of its name holds too
         QByteArray message;      // the answer to "@@GET_DATA", its stored profile from storedAt on
         qsizetype storedAt = 0;
         int deadlinesBefore = 0; // deadlines in series when its question was sent
@@ -135,9 +157,13 @@ private:
     // The program's questions are over: ready to import, or skipped with why.
     void settle(size_t i, State state, std::optional<PollReport::Why> why = std::nullopt);
     void importNext();
-    void startImport(Program& program);
+    bool mayName(const Program& program, const QString& computer) const;
+    bool checkShared(size_t i);
+    void readPlayers(const std::vector<size_t>& programs);
+    void startImport(size_t i);
     void account(const ImportJob& job);
     void collectMissing();
+    void collectShared();
     void finish();
     void endImports();
     void waitForWorker();
@@ -152,6 +178,7 @@ private:
     PollReport report_;
     QThread* worker_ = nullptr;
     std::shared_ptr<ImportJob> job_;  // the import on the worker
+    std::shared_ptr<NamesJob> names_; // or the reading of players' names on it
     std::atomic<bool> cancel_{false};
 };
 

@@ -17,6 +17,9 @@ ClassServer::ClassServer(QObject* parent) : QObject(parent) {
     listener_ = makeListener();
     peers_.resize(kInitialSlots + 1);
     shutdownTimer_.setSingleShot(true);
+    // Precise, as every request's deadline is: a coarse timer may fire 5 % early, and shut-down
+    // promises one deadline at most, so a wait gone long would hide under that margin.
+    shutdownTimer_.setTimerType(Qt::PreciseTimer);
     connect(&shutdownTimer_, &QTimer::timeout, this, &ClassServer::finishShutdown);
     lookup_ = [](const QHostAddress& address, std::function<void(const QString&)> done) {
         // The resolver may take its time: it is asked on a worker, and the name comes back to

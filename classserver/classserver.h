@@ -101,6 +101,8 @@ public:
     // "@@COMPUTERNAME", or setPeerName), else the host name looked up for its address, else the
     // address. Empty for a free slot.
     QString peerLabel(int slot) const;
+    // The computer name the client of a slot last gave, trimmed; empty when it gave none.
+    QString peerName(int slot) const { return slotInUse(slot) ? peers_[slot].name : QString(); }
     void setPeerName(int slot, const QString& name);
     // Looks up the host name of an address and calls back with it (empty when there is none);
     // it must not wait. Every new address is looked up once, as it connects, by its IPv4 form

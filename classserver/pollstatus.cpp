@@ -43,6 +43,22 @@ QStringList perComputer(const QStringList& programs) {
     return names;
 }
 
+QString numberWord(int n) {
+    static const char* const words[] = {"no", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine"};
+    return n >= 0 && n < 10 ? QLatin1String(words[n]) : QLocale().toString(n);
+}
+
+// "two student programs call themselves PC-TWIN and both hold "
+QString sharedLead(const PollReport::Shared& s) {
+    const QString programs = numberWord(s.programs) + QStringLiteral(" student programs ");
+    const QString calling = s.computer.isEmpty() ? QStringLiteral("give no computer name")
+                                                 : QStringLiteral("call themselves ") + s.computer;
+    const QString all = s.programs == 2 ? QStringLiteral("both") : QStringLiteral("all ") + numberWord(s.programs);
+    return programs + calling + QStringLiteral(" and ") + all + QStringLiteral(" hold ");
+}
+
+const char kOwnNames[] = ": give each computer a name of its own";
+
 // What the poll's document command did, before what the poll brought: empty for a Refresh.
 QString documentDone(const PollOccasion& occasion) {
     switch (occasion.command) {
@@ -101,6 +117,8 @@ PollStatus describePoll(const PollReport& report, const PollOccasion& occasion) 
         s.tail += QStringLiteral(" Nothing of %1 was imported.")
                       .arg(n.computer.isEmpty() ? QStringLiteral("one program") : n.computer);
 
+    s.shared = report.shared;
+
     QStringList lines;
     if (!report.missing.isEmpty()) {
         lines << QStringLiteral("No profile came from:");
@@ -110,6 +128,12 @@ PollStatus describePoll(const PollReport& report, const PollOccasion& occasion) 
     if (!s.left.isEmpty()) {
         lines << QStringLiteral("Left since the last Refresh, no longer connected:");
         lines += s.left;
+    }
+    if (!s.shared.isEmpty()) {
+        lines << QStringLiteral("Not imported from any of the programs that hold them, whose results would mix in one "
+                                "record:");
+        for (const PollReport::Shared& shared : s.shared)
+            lines << sharedLead(shared) + shared.players.join(QStringLiteral(", ")) + QLatin1String(kOwnNames);
     }
     s.tooltip = lines.join(QLatin1Char('\n'));
     return s;
@@ -151,25 +175,51 @@ QString pollStatusText(const PollStatus& status, const std::function<bool(const 
                    QStringLiteral(" and %1 more").arg(QLocale().toString(n - shown));
         return counted(int(n), "computer", "computers");
     };
-    auto form = [&](qsizetype missing, qsizetype left) {
+    // Players held by programs of one computer name: of one such name, its sentence with the
+    // players listed; of several, each player with its computer.
+    QStringList sharedEntries;
+    if (status.shared.size() == 1) {
+        sharedEntries = status.shared[0].players;
+    } else {
+        for (const PollReport::Shared& s : status.shared)
+            for (const QString& player : s.players)
+                sharedEntries << player + QStringLiteral(" on ") +
+                                     (s.computer.isEmpty() ? QStringLiteral("a computer of no name") : s.computer);
+    }
+    auto sharedText = [&](qsizetype shown) {
+        if (status.shared.size() == 1)
+            return sharedLead(status.shared[0]) +
+                   (shown > 0 ? listed(sharedEntries, shown) : counted(int(sharedEntries.size()), "player", "players")) +
+                   QLatin1String(kOwnNames);
+        const QString held = QStringLiteral(" held by several student programs of one computer name");
+        return (shown > 0 ? QStringLiteral("players") + held + QStringLiteral(": ") + listed(sharedEntries, shown)
+                          : counted(int(sharedEntries.size()), "player", "players") + held) +
+               QLatin1String(kOwnNames);
+    };
+    auto form = [&](qsizetype missing, qsizetype left, qsizetype shared) {
         QString text = status.head;
         if (!status.names.isEmpty()) text += QStringLiteral("; no profile from ") + listed(status.names, missing);
         if (!status.left.isEmpty()) text += QStringLiteral("; ") + listed(status.left, left) + QStringLiteral(" left since the last Refresh");
+        if (!sharedEntries.isEmpty()) text += QStringLiteral("; ") + sharedText(shared);
         return text + status.tail;
     };
-    const qsizetype n = status.names.size(), m = status.left.size();
-    if (!fits) return form(n, m);
+    const qsizetype n = status.names.size(), m = status.left.size(), k = sharedEntries.size();
+    if (!fits) return form(n, m, k);
     // Fewer and fewer names: of the programs that gave nothing down to one, then of those gone
-    // down to one, then none of either.
-    QVector<std::pair<qsizetype, qsizetype>> forms;
-    for (qsizetype a = n; a >= std::min<qsizetype>(n, 1); --a) forms.push_back({a, m});
-    for (qsizetype b = m - 1; b >= 1; --b) forms.push_back({std::min<qsizetype>(n, 1), b});
-    forms.push_back({0, std::min<qsizetype>(m, 1)});
-    for (const auto& [a, b] : forms) {
-        const QString text = form(a, b);
+    // down to one, then of the players held twice down to one, then none of any.
+    const qsizetype n1 = std::min<qsizetype>(n, 1), m1 = std::min<qsizetype>(m, 1), k1 = std::min<qsizetype>(k, 1);
+    struct Form { qsizetype missing, left, shared; };
+    QVector<Form> forms;
+    for (qsizetype a = n; a >= n1; --a) forms.push_back({a, m, k});
+    for (qsizetype b = m - 1; b >= 1; --b) forms.push_back({n1, b, k});
+    for (qsizetype c = k - 1; c >= 1; --c) forms.push_back({n1, m1, c});
+    forms.push_back({0, m1, k1});
+    forms.push_back({0, 0, k1});
+    for (const Form& f : forms) {
+        const QString text = form(f.missing, f.left, f.shared);
         if (fits(text)) return text;
     }
-    return form(0, 0);
+    return form(0, 0, 0);
 }
 
 PollStatusLabel::PollStatusLabel(QWidget* parent) : QLabel(parent) {

@@ -3,7 +3,8 @@
 // tips do not wipe it), fits the bar by naming the first programs that gave no profile and
 // counting the rest ("and 9 more"), and lists every one of them, with why, in its tooltip. It
 // names too the programs that were there at the poll before and have gone since, which no
-// count shows.
+// count shows, and the players that were not imported for being held by programs that give one
+// computer name.
 #include <QLabel>
 #include <QStringList>
 #include <functional>
@@ -28,8 +29,10 @@ struct PollStatus {
     QString head;        // "Refresh: 18 of 30 programs answered; 180 players imported"
     QStringList names;   // the programs that gave no profile, one entry per computer ("PC-2 (2)")
     QStringList left;    // the programs gone since the poll before, one entry per computer
+    QVector<PollReport::Shared> shared;  // players held by programs of one computer name
     QString tail;        // "." and what else there is to say
-    QString tooltip;     // every program that gave no profile, and why, and every one gone
+    QString tooltip;     // every program that gave no profile, and why, every one gone, and
+                         // every player held by programs of one computer name
 };
 
 PollStatus describePoll(const PollReport& report, const PollOccasion& occasion = {});

@@ -36,15 +36,35 @@ QVector<PlayerRecord> parseProfile(const QString& text, int lessonCount, int max
     return players;
 }
 
+namespace {
+// The players of a profile as the import reads them for a product.
+QVector<PlayerRecord> productPlayers(const QString& plainText, Product product, int* skipped) {
+    // A student program's profile is read with its own lessons' levels.
+    return parseProfile(plainText, lessonCount(product), kMaxPlayersPerProfile, skipped,
+                        product == Product::Tonvale ? common::kLessonEndLevels : nullptr);
+}
+} // namespace
+
+QStringList profilePlayerNames(const QString& plainText, const QString& productText) {
+    QStringList names;
+    for (const PlayerRecord& p : productPlayers(plainText, productFromText(productText), nullptr)) names << p.name;
+    return names;
+}
+
 ImportResult importProfile(const QString& dbPath, const QString& plainText, const QString& computerName,
-                           const QString& productText, const std::atomic<bool>* cancel) {
+                           const QString& productText, const std::atomic<bool>* cancel,
+                           const QSet<QString>& leaveOut) {
     ImportResult result;
     const Product product = productFromText(productText);
     const int base = productBase(product);
     const int count = lessonCount(product);
-    // A student program's profile is read with its own lessons' levels.
-    const QVector<PlayerRecord> players = parseProfile(plainText, count, kMaxPlayersPerProfile, &result.skipped,
-                                                       product == Product::Tonvale ? common::kLessonEndLevels : nullptr);
+    QVector<PlayerRecord> players = productPlayers(plainText, product, &result.skipped);
+    for (const PlayerRecord& p : players) result.names << p.name;
+    if (!leaveOut.isEmpty()) {
+        const qsizetype read = players.size();
+        players.removeIf([&](const PlayerRecord& p) { return leaveOut.contains(p.name); });
+        result.leftOut = int(read - players.size());
+    }
 
     DbConnection connection(dbPath);
     if (!connection.isOpen()) {

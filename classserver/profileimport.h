@@ -2,7 +2,9 @@
 // Turning one student program's profile text into students and lesson results of the class
 // database.
 #include <QMap>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <atomic>
 
@@ -38,10 +40,16 @@ QVector<PlayerRecord> parseProfile(const QString& text, int lessonCount, int max
 struct ImportResult {
     bool ok = false;        // the transaction was committed
     bool cancelled = false; // stopped on request; nothing was written
-    int players = 0;        // players found in the text (and written)
+    int players = 0;        // players written
     int skipped = 0;        // players past the limit, not written
+    int leftOut = 0;        // players read but left out on request, not written
+    QStringList names;      // every player read (written or left out), in the text's order
     QString error;
 };
+
+// The names of the players importProfile reads from a plain profile text of that product, in
+// the text's order: the names its students are found or made by.
+QStringList profilePlayerNames(const QString& plainText, const QString& productText);
 
 // Writes the players of one plain profile text, polled from one computer with one product
 // text, into the database at dbPath: each player is found as the student with that name and
@@ -49,8 +57,10 @@ struct ImportResult {
 // every catalogue lesson gets its row; password and lesson results overwrite the stored ones.
 // All of it is one transaction: on any failure nothing of this text stays. Runs on any
 // thread (with a connection of its own); setting *cancel makes it stop between players and
-// roll back.
+// roll back. The players named in leaveOut (exact names) are read but not written: nothing of
+// theirs is found, made or changed.
 ImportResult importProfile(const QString& dbPath, const QString& plainText, const QString& computerName,
-                           const QString& productText, const std::atomic<bool>* cancel = nullptr);
+                           const QString& productText, const std::atomic<bool>* cancel = nullptr,
+                           const QSet<QString>& leaveOut = {});
 
 } // namespace classserver

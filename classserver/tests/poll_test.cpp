@@ -241,7 +241,9 @@ TEST_F(ClassPollLoopback, EveryProgramThatGaveNoProfileIsNamedWithWhy) {
     (void)asleep;
     QSignalSpy finished(&poll, &ClassPoll::finished);
     ASSERT_TRUE(poll.start(db.path));
-    ASSERT_TRUE(waitUntil([&] { return poll.report().skipped == 2 && count(db.path, "Student") == 1; }));
+    // Ann's profile has come; it waits to be imported while the sleeping program, which never
+    // named its computer, may yet name Ann's.
+    ASSERT_TRUE(waitUntil([&] { return poll.report().skipped == 2 && poll.report().answered == 1; }));
     poll.stop(StopReason::Escape);
     ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }));
     const PollReport& r = poll.report();
@@ -383,4 +385,181 @@ TEST_F(ClassPollLoopback, AHangUpDuringAnotherClientsPollCostsOnlyTheOneThatLeft
     const PollReport again = runPoll();
     EXPECT_EQ(again.asked, 2);
     EXPECT_EQ(again.imported, 2);
+}
+
+namespace {
+
+QStringList sharedOf(const PollReport& r) {
+    QStringList out;
+    for (const PollReport::Shared& s : r.shared) out << QString("%1|%2|%3").arg(s.computer).arg(s.programs).arg(s.players.join(','));
+    return out;
+}
+
+} // namespace
+
+// A student is found by its name, its computer name and its product: two programs that give one
+// computer name (a lab made from one disk image) would put two students into one record. A
+// player held by more than one program of one computer name and product, as the import compares
+// them (exactly, letter case and all), is imported from none of them, and what was stored
+// before for that name stays as it was; their other players import as usual. A program of that
+// name that gives no profile, or one that cannot be read, shares nothing.
+//
+// Every case starts from Ann of PC-TWIN as stored before, lesson 3 at 0|11|1|1 (level, average,
+// completed, attempts).
+TEST_F(ClassPollLoopback, APlayerHeldByProgramsOfOneComputerNameIsImportedFromNone) {
+    struct Program {
+        QString computer;
+        QString stored;                   // its profile as stored; none: it never sends it
+        QString product = "Tonvale 1.2";
+    };
+    const QString twin = "PC-TWIN";
+    const QString ann1 = stored(block("Ann", "a1", {"lesson3=L3S80M5Q2"}));
+    const QString ann2 = stored(block("Ann", "a2", {"lesson3=L5S20M1Q9"}));
+    auto of = [](const QStringList& players) {
+        QString text;
+        for (const QString& p : players) text += block(p, p.toLower() + "1");
+        return stored(text);
+    };
+    const QString annBen = stored(block("Ann", "a1", {"lesson3=L3S80M5Q2"}) + block("Ben", "b1"));
+    const QString kept = "0|11|1|1", fromAnn1 = "2|80|5|2";
+    const struct {
+        const char* what;
+        std::vector<Program> programs;
+        QStringList students;   // afterwards: name|computer|class|password, sorted
+        QString annLesson3;     // Ann of PC-TWIN's lesson 3 afterwards
+        QStringList shared;     // computer|programs|players
+        QString status;
+    } cases[] = {
+        {"two programs of one name hold Ann",
+         {{twin, ann1}, {twin, ann2}, {"LAB1", of({"Cy"})}},
+         {"Ann|PC-TWIN|11|old", "Cy|LAB1|11|cy1"}, kept, {"PC-TWIN|2|Ann"},
+         "Refresh: 3 of 3 programs answered; 1 player imported; two student programs call themselves PC-TWIN and both "
+         "hold Ann: give each computer a name of its own."},
+        {"their other players import as usual",
+         {{twin, annBen}, {twin, stored(block("Dan", "d1") + block("Ann", "a2", {"lesson3=L5S20M1Q9"}))}},
+         {"Ann|PC-TWIN|11|old", "Ben|PC-TWIN|11|b1", "Dan|PC-TWIN|11|d1"}, kept, {"PC-TWIN|2|Ann"},
+         "Refresh: 2 of 2 programs answered; 2 players imported; two student programs call themselves PC-TWIN and both "
+         "hold Ann: give each computer a name of its own."},
+        {"three programs of one name",
+         {{twin, annBen}, {twin, of({"Ann", "Cy"})}, {twin, of({"Ben", "Ann"})}},
+         {"Ann|PC-TWIN|11|old", "Cy|PC-TWIN|11|cy1"}, kept, {"PC-TWIN|3|Ann", "PC-TWIN|2|Ben"},
+         "Refresh: 3 of 3 programs answered; 1 player imported; players held by several student programs of one "
+         "computer name: Ann on PC-TWIN, Ben on PC-TWIN: give each computer a name of its own."},
+        {"two names, each of two programs",
+         {{twin, ann1}, {"PC-B", of({"Bo", "Al"})}, {twin, ann2}, {"PC-B", of({"Bo"})}},
+         {"Al|PC-B|11|al1", "Ann|PC-TWIN|11|old"}, kept, {"PC-TWIN|2|Ann", "PC-B|2|Bo"},
+         "Refresh: 4 of 4 programs answered; 1 player imported; players held by several student programs of one "
+         "computer name: Ann on PC-TWIN, Bo on PC-B: give each computer a name of its own."},
+        {"players' names differing in letter case",
+         {{twin, ann1}, {twin, stored(block("ann", "x"))}},
+         {"Ann|PC-TWIN|11|a1", "ann|PC-TWIN|11|x"}, fromAnn1, {},
+         "Refresh: 2 of 2 programs answered; 2 players imported."},
+        {"computer names differing in letter case",
+         {{twin, ann1}, {"pc-twin", ann2}},
+         {"Ann|PC-TWIN|11|a1", "Ann|pc-twin|11|a2"}, fromAnn1, {},
+         "Refresh: 2 of 2 programs answered; 2 players imported."},
+        {"one name, another product",
+         {{twin, ann1}, {twin, ann2, "Sopranel 2.0"}},
+         {"Ann|PC-TWIN|0|a2", "Ann|PC-TWIN|11|a1"}, fromAnn1, {},
+         "Refresh: 2 of 2 programs answered; 2 players imported."},
+        {"one name, other players",
+         {{twin, of({"Ben"})}, {twin, of({"Dan"})}},
+         {"Ann|PC-TWIN|11|old", "Ben|PC-TWIN|11|ben1", "Dan|PC-TWIN|11|dan1"}, kept, {},
+         "Refresh: 2 of 2 programs answered; 2 players imported."},
+        {"no computer name",
+         {{"", ann1}, {"", ann2}},
+         {"Ann|PC-TWIN|11|old"}, kept, {"|2|Ann"},
+         "Refresh: 2 of 2 programs answered; 0 players imported; two student programs give no computer name and both "
+         "hold Ann: give each computer a name of its own."},
+        {"a program of that name that sends no profile",
+         {{twin, ann1}, {twin, QString()}},
+         {"Ann|PC-TWIN|11|a1"}, fromAnn1, {},
+         "Refresh: 1 of 2 programs answered; 1 player imported; no profile from PC-TWIN."},
+        {"a program of that name whose profile cannot be read",
+         {{twin, "not a stored profile"}, {twin, ann2}},
+         {"Ann|PC-TWIN|11|a2"}, "4|20|1|9", {},
+         "Refresh: 2 of 2 programs answered; 1 player imported. Nothing of PC-TWIN was imported."},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.what);
+        ScratchDb fresh;
+        std::swap(db.path, fresh.path);
+        const qint64 ann = testsupport::addStudent(db.path, "Ann", twin, 11, "old");
+        for (int k = 1; k <= 7; ++k)
+            ASSERT_TRUE(addLesson(db.path, ann, {k, "L", "Easy", 12, 0, k == 3 ? 11 : 0, k == 3 ? 1 : 0, k == 3 ? 1 : 0}));
+        FakeClient* silent = nullptr;
+        for (const Program& p : t.programs) {
+            FakeClient& c = addFake();
+            c.onRequest = FakeClient::answering(p.computer, p.product, p.stored);
+            if (p.stored.isNull()) {
+                silent = &c;
+                c.onRequest = [answer = c.onRequest](FakeClient& f, const QString& command) {
+                    if (command != "@@GET_DATA") answer(f, command);
+                };
+            }
+        }
+        QSignalSpy finished(&poll, &ClassPoll::finished);
+        ASSERT_TRUE(poll.start(db.path));
+        if (silent) {
+            ASSERT_TRUE(silentOnesTimeOut(server, 1, [&] { return silent->requests.contains("@@GET_DATA:<"); }));
+        }
+        ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }));
+        const PollReport& r = poll.report();
+        QStringList got = studentRows();
+        got.sort();
+        EXPECT_EQ(got, t.students);
+        EXPECT_EQ(rows(db.path, "SELECT L.LLevel, L.Average, L.HighestLevel, L.Attempts FROM Lesson L JOIN Student S "
+                                "ON S.StudentID = L.StudentID WHERE S.StudentName = 'Ann' AND S.ComputerName = ? "
+                                "AND S.ClassID = 11 AND L.LessonNumber = 3", {twin}),
+                  QStringList({t.annLesson3}));
+        int lessons = 0;
+        for (const QString& s : t.students) lessons += s.section('|', 2, 2) == "0" ? 98 : 7;
+        EXPECT_EQ(count(db.path, "Lesson"), lessons);
+        EXPECT_EQ(sharedOf(r), t.shared);
+        EXPECT_EQ(pollStatusText(describePoll(r)), t.status);
+        fakes.clear();
+        EXPECT_TRUE(waitUntil([&] { return server.clientCount() == 0; }));
+        std::swap(db.path, fresh.path);
+    }
+}
+
+// A profile waits to be imported while a program that has never named its computer may yet
+// name the same: the one that answers first is not imported for being first. A program that
+// named another computer at an earlier poll is taken at its word and holds nothing up; should
+// it now name the same computer after all, its copy is left out, never written into the other's
+// record.
+TEST_F(ClassPollLoopback, AProfileWaitsForEveryProgramThatMayGiveItsComputerName) {
+    FakeClient& first = addFake();
+    first.onRequest = FakeClient::answering("PC-TWIN", "Tonvale 1.2", stored(block("Ann", "a1", {"lesson1=L3S80M5Q2"})));
+    FakeClient& late = addFake();
+    const auto lateAnswers = FakeClient::answering("PC-TWIN", "Tonvale 1.2", stored(block("Ann", "a2") + block("Ben", "b2")));
+    QSignalSpy finished(&poll, &ClassPoll::finished);
+    ASSERT_TRUE(poll.start(db.path));
+    ASSERT_TRUE(waitUntil([&] { return poll.report().answered == 1 && late.requests.contains("@@COMPUTERNAME:<"); }));
+    pump(50);  // a chance for the first profile to go in too early
+    EXPECT_EQ(count(db.path, "Student"), 0);
+    late.onRequest = lateAnswers;
+    late.onRequest(late, "@@COMPUTERNAME");
+    ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }));
+    EXPECT_EQ(studentRows(), QStringList({"Ben|PC-TWIN|11|b2"}));
+    EXPECT_EQ(sharedOf(poll.report()), QStringList({"PC-TWIN|2|Ann"}));
+
+    // The late one was PC-OTHER at the last poll, and is still being asked: the first one's
+    // profile goes in.
+    late.onRequest = FakeClient::answering("PC-OTHER", "Tonvale 1.2", stored(block("Cy", "c")));
+    runPoll();
+    ASSERT_TRUE(execSql(db.path, "DELETE FROM Lesson"));
+    ASSERT_TRUE(execSql(db.path, "DELETE FROM Student"));
+    late.onRequest = nullptr;
+    ASSERT_TRUE(poll.start(db.path));
+    ASSERT_TRUE(waitUntil([&] { return count(db.path, "Student") == 1 && late.requests.last() == "@@COMPUTERNAME:<"; }));
+    EXPECT_EQ(studentRows(), QStringList({"Ann|PC-TWIN|11|a1"}));
+    // Renamed meanwhile, it names PC-TWIN after all.
+    late.onRequest = lateAnswers;
+    late.onRequest(late, "@@COMPUTERNAME");
+    ASSERT_TRUE(waitUntil([&] { return finished.count() == 3; }));
+    EXPECT_EQ(studentRows(), QStringList({"Ann|PC-TWIN|11|a1", "Ben|PC-TWIN|11|b2"}));
+    EXPECT_EQ(rows(db.path, "SELECT L.LLevel, L.Average FROM Lesson L JOIN Student S ON S.StudentID = L.StudentID "
+                            "WHERE S.StudentName = 'Ann' AND L.LessonNumber = 1"),
+              QStringList({"2|80"}));
 }

@@ -474,10 +474,11 @@ TEST_F(HallbrinWindow, ACloseThatCutsAPollShortKeepsWhatCame) {
     ASSERT_TRUE(waitUntil([&] { return w.server().clientCount() == 3; }));
     w.mnuRefresh_Click();
     ASSERT_TRUE(waitUntil([&] { return silent.requests.size() == 1; }));
-    // Cy has answered and waits behind the silent program to be imported.
+    // Ann and Cy have answered and wait to be imported: the silent program, which never named
+    // its computer, may yet name theirs.
     ASSERT_TRUE(waitUntil([&] { return w.statusText() == "Refreshing: 2 of 3 answered"; }));
-    ASSERT_TRUE(waitUntil([&] { return count(w.DatabasePath, "Student") == 1; }));
-    EXPECT_EQ(rows(w.DatabasePath, "SELECT StudentName FROM Student"), QStringList({"Ann"}));
+    pump(50);  // a chance for a profile to come in too early
+    EXPECT_EQ(count(w.DatabasePath, "Student"), 0);
     const int trees = w.treeBuilds, lists = w.listBuilds;
 
     dialogs.answers = {platform::AnsCancel};
@@ -630,6 +631,88 @@ TEST_F(HallbrinWindow, AProgramGoneSinceTheLastRefreshIsNamed) {
                                "MUSIC-LAB-04 left since the last Refresh.");
     const QString shown = w->lblRefresh->text();
     EXPECT_TRUE(shown.endsWith(" left since the last Refresh.")) << shown.toStdString();
+    EXPECT_LE(w->lblRefresh->fontMetrics().horizontalAdvance(shown), w->lblRefresh->contentsRect().width());
+}
+
+// A program that leaves during a Refresh is named by that Refresh, as gone before its profile
+// came; the next Refresh, which no longer finds it, does not name it again as gone since.
+TEST_F(HallbrinWindow, AProgramThatLeftDuringARefreshIsNotNamedAgainByTheNext) {
+    auto w = makeWindow();
+    w->Form_Load();
+    w->resize(1600, 300);
+    w->show();
+    std::vector<std::unique_ptr<FakeClient>> room;
+    for (int i = 1; i <= 3; ++i) {
+        room.push_back(std::make_unique<FakeClient>(w->listeningPort()));
+        room.back()->onRequest = FakeClient::answering(QString("MUSIC-LAB-%1").arg(i, 2, 10, QChar('0')), "Tonvale 1.2",
+                                                       platform::Vexel::EncodeText(block(QString("S%1").arg(i), "pw"),
+                                                                                   platform::kStoredTextKey));
+        ASSERT_TRUE(waitUntil([&] { return w->server().clientCount() == i; }));
+    }
+    QSignalSpy done(w.get(), &frmHallbrin::pollFinished);
+    auto refresh = [&] {
+        const int before = done.count();
+        w->mnuRefresh->trigger();
+        ASSERT_TRUE(waitUntil([&] { return done.count() == before + 1; }));
+    };
+    refresh();
+    EXPECT_EQ(w->statusText(), "Refresh: 3 of 3 programs answered; 3 players imported.");
+
+    // MUSIC-LAB-02 is closed while it is asked for its profile.
+    room[1]->onRequest = [answer = room[1]->onRequest](FakeClient& f, const QString& command) {
+        if (command == "@@GET_DATA") f.socket.disconnectFromHost();
+        else answer(f, command);
+    };
+    refresh();
+    EXPECT_EQ(w->statusText(), "Refresh: 2 of 3 programs answered; 2 players imported; no profile from MUSIC-LAB-02.");
+    EXPECT_EQ(w->lblRefresh->toolTip(), "No profile came from:\nMUSIC-LAB-02: left before its profile came");
+    ASSERT_TRUE(waitUntil([&] { return w->server().clientCount() == 2; }));
+
+    refresh();
+    EXPECT_EQ(w->statusText(), "Refresh: 2 of 2 programs answered; 2 players imported.");
+    EXPECT_TRUE(w->lblRefresh->toolTip().isEmpty()) << w->lblRefresh->toolTip().toStdString();
+}
+
+// Two lab computers made from one disk image give one computer name and hold the same players:
+// those players are imported from neither program, the status bar says which, by computer and
+// player, shortened to fit as its other lists are, and the tooltip lists every one.
+TEST_F(HallbrinWindow, PlayersOfTwoProgramsOfOneComputerNameAreNamedAndNotImported) {
+    auto w = makeWindow();
+    w->Form_Load();
+    w->show();
+    QString image;
+    for (const char* p : {"Ann", "Ben", "Cy", "Dan", "Eve", "Fay"}) image += block(p, "pw", {"lesson2=L3S70M2Q1"});
+    std::vector<std::unique_ptr<classlink::ClassLinkClient>> room;
+    for (const auto& [computer, profile] : {std::pair{"PC-TWIN", image + block("Gus", "g")}, std::pair{"LAB1", block("Zed", "z")},
+                                            std::pair{"PC-TWIN", image}}) {
+        room.push_back(student(computer, profile, w->listeningPort()));
+        ASSERT_TRUE(waitUntil([&] { return w->server().clientCount() == int(room.size()); }));
+    }
+    QSignalSpy done(w.get(), &frmHallbrin::pollFinished);
+    w->mnuRefresh->trigger();
+    ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }));
+    EXPECT_EQ(w->statusText(), "Refresh: 3 of 3 programs answered; 2 players imported; two student programs call "
+                               "themselves PC-TWIN and both hold Ann, Ben, Cy, Dan, Eve, Fay: give each computer a name "
+                               "of its own.");
+    w->resize(w->lblRefresh->fontMetrics().horizontalAdvance(w->statusText()) + 400, 300);
+    ASSERT_TRUE(waitUntil([&] { return w->lblRefresh->text() == w->statusText(); }));
+    EXPECT_EQ(w->lblRefresh->toolTip(), "Not imported from any of the programs that hold them, whose results would mix "
+                                        "in one record:\ntwo student programs call themselves PC-TWIN and both hold Ann, "
+                                        "Ben, Cy, Dan, Eve, Fay: give each computer a name of its own");
+    EXPECT_EQ(rows(w->DatabasePath, "SELECT StudentName, ComputerName FROM Student ORDER BY StudentID"),
+              QStringList({"Gus|PC-TWIN", "Zed|LAB1"}));
+
+    // Too narrow for every player: the first ones, and how many more.
+    w->resize(w->lblRefresh->fontMetrics().horizontalAdvance("Refresh: 3 of 3 programs answered; 2 players imported; two "
+                                                             "student programs call themselves PC-TWIN and both hold "
+                                                             "Ann, Ben and 4 more: give each computer a name of its own.") +
+                  40,
+              300);
+    ASSERT_TRUE(waitUntil([&] { return w->lblRefresh->text() != w->statusText(); }));
+    const QString shown = w->lblRefresh->text();
+    EXPECT_TRUE(shown.contains(QRegularExpression("both hold Ann(, [A-F][a-z]+)* and [1-4] more: give each computer a "
+                                                  "name of its own\\.$")))
+        << shown.toStdString();
     EXPECT_LE(w->lblRefresh->fontMetrics().horizontalAdvance(shown), w->lblRefresh->contentsRect().width());
 }
 
