@@ -7,16 +7,20 @@
 // once the window manager has framed it. On a loaded machine the second placement, and the
 // window manager's answer to it, can come seconds after the frame: a test that looked after a
 // fixed pause saw a window a frame's difference off its place. So a test waits for the place
-// it expects, bounded only against a hang, and then checks it; a window that never gets there
-// fails the check as before.
+// it expects, bounded only against a hang (kHangBoundMs, as every wait of the tests), and then
+// checks it. A window that is not there when the bound has passed fails the test at the wait,
+// which names what it waited for: one measured then would be measured half placed (a box not
+// yet laid out, far off its owner's centre), a failure that tells nothing.
 #include <QElapsedTimer>
 #include <QRect>
 #include <QString>
 #include <QWidget>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <string>
 
 #include "common/testing/screenshots.h"
+#include "common/testing/waituntil.h"
 #include "common/windowplacement.h"
 
 namespace testdisplay {
@@ -36,27 +40,47 @@ inline std::string offCentre(const QRect& r, const QRect& on, const QRect& area)
     return {};
 }
 
-// Lets the desktop frame `w` (until it is framed: a bound on a hang, not a measure), then lets
-// what was shown paint.
-inline void settleFramed(const QWidget& w) {
+// A window as a failure names it: its object name (else its class) and title.
+inline std::string windowName(const QWidget& w) {
+    const QString name = w.objectName().isEmpty() ? QString(w.metaObject()->className()) : w.objectName();
+    return QString("%1 \"%2\"").arg(name, w.windowTitle()).toStdString();
+}
+
+// Lets the desktop frame `w`, then lets what was shown paint. False, the test failed, when it
+// is not framed within the hang bound.
+inline bool settleFramed(const QWidget& w) {
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < 10000 && common::frameMargins(w).isNull()) settle(50);
+    while (common::frameMargins(w).isNull()) {
+        if (t.elapsed() > kHangBoundMs) {
+            ADD_FAILURE() << windowName(w) << " was not framed within " << kHangBoundMs / 1000 << " s";
+            return false;
+        }
+        settle(50);
+    }
     settle(200);
+    return true;
 }
 
 // As settleFramed, then until `w` stands inside `area` centred on `owner` as far as the area
-// lets it (again a bound on a hang): a placement the desktop answers late is waited for, one
-// that is wrong is checked and fails all the same.
-inline void settlePlaced(const QWidget& w, const QWidget& owner, const QRect& area) {
-    settleFramed(w);
+// lets it. False, the test failed, when it does not within the hang bound: a placement the
+// desktop answers late is waited for, one that never comes fails here, naming where the window
+// stands.
+inline bool settlePlaced(const QWidget& w, const QWidget& owner, const QRect& area) {
+    if (!settleFramed(w)) return false;
     QElapsedTimer t;
     t.start();
-    auto placed = [&] {
-        const QRect r = common::frameGeometry(w);
-        return area.contains(r) && offCentre(r, common::frameGeometry(owner), area).empty();
-    };
-    while (t.elapsed() < 10000 && !placed()) settle(50);
+    while (true) {
+        const QRect r = common::frameGeometry(w), on = common::frameGeometry(owner);
+        const std::string off = area.contains(r) ? offCentre(r, on, area) : rectText(r) + " outside " + rectText(area);
+        if (off.empty()) return true;
+        if (t.elapsed() > kHangBoundMs) {
+            ADD_FAILURE() << windowName(w) << " was not placed centred on " << windowName(owner) << " within "
+                          << kHangBoundMs / 1000 << " s: " << off;
+            return false;
+        }
+        settle(50);
+    }
 }
 
 } // namespace testdisplay

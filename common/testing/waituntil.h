@@ -6,8 +6,11 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+// The bound a wait gives a hang, in ms: far beyond what a loaded machine takes.
+constexpr int kHangBoundMs = 60000;
+
 template <class Pred>
-bool waitUntil(Pred pred, int ms = 60000) {
+bool waitUntil(Pred pred, int ms = kHangBoundMs) {
     QElapsedTimer timer;
     timer.start();
     while (!pred()) {

@@ -147,6 +147,33 @@ class TopFolders(unittest.TestCase):
                 else:
                     self.assertEqual(problems, [])
 
+    def test_a_top_folder_it_does_not_know(self):
+        """Code in a top folder the order has no row for is refused, whatever it includes;
+        folders without code (documents, help, CMake and script files) and what is not code at
+        all (the version control's folder, build trees) are not looked at."""
+        cases = [
+            # (files besides FOLDER_TREE, the files refused)
+            ({"tools/x.cpp": '#include "student/shell/mainwindow.h"\n#include "classserver/classserver.h"\n'},
+             ["tools/x.cpp"]),
+            ({"tools/x.cpp": "#include <vector>\n", "tools/more/y.h": ""}, ["tools/more/y.h", "tools/x.cpp"]),
+            ({"docs/architecture.md": "", "help/index.html": "", "cmake/Testing.cmake": "",
+              "scripts/check-layers": "", "scripts/tests/check_layers_test.py": "",
+              ".git/hooks/x.h": "", "build-check/CMakeCache.txt": "",
+              "build-check/CMakeFiles/3.28/CompilerIdCXX/CMakeCXXCompilerId.cpp": "",
+              "build-check/student/shell/shell_autogen/mocs_compilation.cpp": "",
+              "out/release/CMakeCache.txt": "", "out/release/CMakeFiles/x.cpp": ""}, []),
+        ]
+        for files, refused in cases:
+            with self.subTest(files=sorted(files)), tempfile.TemporaryDirectory() as root:
+                for path, text in dict(FOLDER_TREE, **files).items():
+                    os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
+                    with open(os.path.join(root, path), "w", encoding="utf-8") as f:
+                        f.write(text)
+                problems, _ = check.check_folder_includes(root)
+                self.assertEqual(sorted(p.split(": ")[0] for p in problems), refused, problems)
+                for problem in problems:
+                    self.assertIn(": tools/ has no row in scripts/check-layers", problem)
+
     def test_links_across_the_top_folders(self):
         for user, used, reachesUp in LINK_CASES:
             with self.subTest(user=user, used=used), tempfile.TemporaryDirectory() as root:

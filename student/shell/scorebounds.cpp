@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace shell {
 
@@ -49,31 +50,29 @@ QString ScoreBoundsForm::infoText() {
 }
 
 void ScoreBoundsForm::load(int upperBound, int lowerBound) {
-    const int u = upperItems().indexOf(QString::number(upperBound));
-    const int l = lowerItems().indexOf(QString::number(lowerBound));
-    upper = u >= 0 ? u : int(upperItems().indexOf("90"));
-    lower = l >= 0 ? l : int(lowerItems().indexOf("85"));
+    upper = upperBound;
+    lower = lowerBound;
 }
 
-void ScoreBoundsForm::clickUpper(int index) {
-    if (index < 0 || index >= upperItems().size()) return;
-    upper = index;
+void ScoreBoundsForm::clickUpper(int bound) {
+    upper = bound;
     keepOrder();
 }
 
-void ScoreBoundsForm::clickLower(int index) {
-    if (index < 0 || index >= lowerItems().size()) return;
-    lower = index;
+void ScoreBoundsForm::clickLower(int bound) {
+    lower = bound;
     keepOrder();
 }
 
 void ScoreBoundsForm::keepOrder() {
-    // The same index of the lower list is 5 below the upper bound.
-    if (upperValue() <= lowerValue()) lower = upper;
+    if (upper > lower) return;
+    // The highest step below the upper bound: for a listed one, the lower list's item at the
+    // upper's index, 5 below it.
+    const QStringList& steps = lowerItems();
+    const auto below =
+        std::find_if(steps.begin(), steps.end(), [this](const QString& s) { return boundValue(s) < upper; });
+    lower = boundValue(below != steps.end() ? *below : steps.last());
 }
-
-int ScoreBoundsForm::upperValue() const { return boundValue(upperText()); }
-int ScoreBoundsForm::lowerValue() const { return boundValue(lowerText()); }
 
 FrmScoreBounds::FrmScoreBounds(tonvale::PlayerSession& session, QWidget* owner)
     : QDialog(owner), session_(session) {
@@ -88,7 +87,7 @@ FrmScoreBounds::FrmScoreBounds(tonvale::PlayerSession& session, QWidget* owner)
     lblUpper->setObjectName("lblUpper");
     lblLower = new QLabel("Specify Lower Bound", this);
     lblLower->setObjectName("lblLower");
-    // Drop-down lists: a bound is always one of the listed values.
+    // Drop-down lists: a bound is one of the steps, or the player's own as the box opened.
     cboUpper = new QComboBox(this);
     cboUpper->setObjectName("cboUpper");
     cboUpper->addItems(ScoreBoundsForm::upperItems());
@@ -122,11 +121,13 @@ FrmScoreBounds::FrmScoreBounds(tonvale::PlayerSession& session, QWidget* owner)
     lblInfo->setMinimumWidth(460);
 
     connect(cboUpper, qOverload<int>(&QComboBox::activated), this, [this](int i) {
-        form_.clickUpper(i);
+        if (i < 0) return;
+        form_.clickUpper(boundValue(cboUpper->itemText(i)));
         refresh();
     });
     connect(cboLower, qOverload<int>(&QComboBox::activated), this, [this](int i) {
-        form_.clickLower(i);
+        if (i < 0) return;
+        form_.clickLower(boundValue(cboLower->itemText(i)));
         refresh();
     });
     connect(cmdOK, &QPushButton::clicked, this, &FrmScoreBounds::cmdOK_Click);
@@ -136,9 +137,27 @@ FrmScoreBounds::FrmScoreBounds(tonvale::PlayerSession& session, QWidget* owner)
     refresh();
 }
 
+namespace {
+
+// Shows `bound` in `box`: its item, or one put in among the steps (which run downwards) where
+// the box has none. It stays there once another is picked, so the bound the box opened on can
+// be picked again.
+void showBound(QComboBox* box, int bound) {
+    const QString text = QString::number(bound);
+    int at = box->findText(text);
+    if (at < 0) {
+        at = 0;
+        while (at < box->count() && boundValue(box->itemText(at)) > bound) ++at;
+        box->insertItem(at, text);
+    }
+    box->setCurrentIndex(at);
+}
+
+} // namespace
+
 void FrmScoreBounds::refresh() {
-    cboUpper->setCurrentIndex(form_.upper);
-    cboLower->setCurrentIndex(form_.lower);
+    showBound(cboUpper, form_.upper);
+    showBound(cboLower, form_.lower);
 }
 
 void FrmScoreBounds::cmdOK_Click() {

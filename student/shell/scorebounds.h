@@ -2,6 +2,9 @@
 // frmScoreBounds ("Score Range"): the player's upper and lower score bounds, picked from two
 // drop-down lists in steps of 5. OK changes only the session's bounds; the profile gets
 // them at its next save.
+// A bound that is not one of the steps (a new player's profile holds 89 and 79) is shown as
+// it is, an item of its box besides the steps, and OK keeps it: shown as a step, it was not
+// the bound a test was marked against, and OK untouched wrote the step back.
 #include <QDialog>
 #include <QStringList>
 
@@ -13,7 +16,7 @@ namespace tonvale { class PlayerSession; }
 
 namespace shell {
 
-// The dialog's logic, without widgets: each list's selected index.
+// The dialog's logic, without widgets: the bound each box shows.
 class ScoreBoundsForm {
 public:
     // "100" down to "60", and "95" down to "50": index i holds 100 - 5i and 95 - 5i.
@@ -21,17 +24,18 @@ public:
     static const QStringList& lowerItems();
     static QString infoText();
 
-    // Form_Load: shows the bounds when they are listed, else "90" and "85".
+    // Form_Load: shows the bounds as they are, listed or not.
     void load(int upperBound, int lowerBound);
-    // cboUpper_Click / cboLower_Click: the lower bound stays below the upper one.
-    void clickUpper(int index);
-    void clickLower(int index);
+    // cboUpper_Click / cboLower_Click, with the bound picked: the lower bound stays below the
+    // upper one.
+    void clickUpper(int bound);
+    void clickLower(int bound);
 
-    QString upperText() const { return upperItems().value(upper); }
-    QString lowerText() const { return lowerItems().value(lower); }
+    QString upperText() const { return QString::number(upper); }
+    QString lowerText() const { return QString::number(lower); }
     // What OK stores.
-    int upperValue() const;
-    int lowerValue() const;
+    int upperValue() const { return upper; }
+    int lowerValue() const { return lower; }
 
     int upper = 0;
     int lower = 0;
@@ -58,7 +62,7 @@ public:
     QPushButton* cmdCancel;
 
 private:
-    void refresh();  // the form's indices into the boxes
+    void refresh();  // the form's bounds into the boxes
 
     tonvale::PlayerSession& session_;
     ScoreBoundsForm form_;

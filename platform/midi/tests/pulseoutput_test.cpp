@@ -321,6 +321,82 @@ TEST_F(SoundServer, WhatTheLongBufferHoldsFadesOutWhenTheNextQuestionStarts) {
     }
 }
 
+// What the synthesizer renders after a fade comes in from silence over a few ms, not at once at
+// its level (a click): a key held while the next question starts, the output back on its short
+// buffer after a first one, sounds on after the long buffer's fade. The first ms of it is
+// below half the level it has 10 ms on, and it is at its level 5 ms in. Judged on the sink's own
+// samples; the waits are bounds only against a hang.
+TEST_F(SoundServer, WhatSoundsOnAfterAFadeComesInFromSilence) {
+    FluidSynthEngine::Options o;
+    // Four seconds rendered ahead: the long buffer still holds the first question's silence
+    // when the next one starts, on a loaded machine too.
+    o.pulse.scheduledMs = 8000;
+    FluidSynthEngine engine(o);
+    ASSERT_TRUE(engine.isReady());
+    ASSERT_EQ(engine.acquireOutput({"pulseaudio"}), MidiOk);
+    PulseOutput* out = engine.pulseOutput();
+    ASSERT_TRUE(out);
+    const int source = engine.newSource();
+    // A question of one silent message: rendered at once, and the output goes back to the
+    // short buffer while the long one plays out what it holds.
+    engine.schedule(source, {{Clock::instance().nowMs(), packShortMessage(0xC0, 19)}});   // an organ
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            heard();
+            return !out->scheduledBuffer();
+        },
+        60000));
+    // A high key held (a period is well under a ms), heard at its level.
+    const size_t from = heard().size();
+    engine.send(packShortMessage(0x90, 93, 100));
+    ASSERT_TRUE(waitUntil([&] { return loudFor(from, 300); }, 60000)) << "the key is not heard";
+    // The next question: the long buffer fades out from a little after what is heard, and the
+    // key sounds on after the fade.
+    const size_t beforeNext = heard().size();
+    engine.schedule(source, {{Clock::instance().nowMs() + 1000, packShortMessage(0xB0, 7, 100)}});
+    EXPECT_TRUE(out->scheduledBuffer());
+    ASSERT_TRUE(waitUntil([&] { return heard().size() >= beforeNext + 1000 * 44; }, 60000));
+    engine.send(packShortMessage(0x80, 93));
+    engine.silence();
+    engine.releaseOutput();
+
+    const std::vector<int>& h = heard();
+    const std::vector<int> levels = levelsMs(from);
+    auto first = [&](size_t at, const std::function<bool(int)>& is) {
+        while (at < levels.size() && !is(levels[at])) ++at;
+        return at;
+    };
+    const size_t start = first(0, [](int v) { return v >= 2000; });
+    ASSERT_LT(start + 300, levels.size());
+    const int level = *std::max_element(levels.begin() + long(start) + 50, levels.begin() + long(start) + 250);
+    // The key stops on the short buffer as the next question starts, and the long buffer's
+    // silence and its fade leave a gap before it sounds on: the last one heard (the short buffer
+    // may run dry on a loaded machine too, and the long one does not).
+    size_t gap = levels.size(), back = levels.size();
+    for (size_t ms = start, quiet = 0; ms < levels.size(); ++ms) {
+        quiet = levels[ms] < level / 20 ? quiet + 1 : 0;
+        if (quiet >= 20 && (ms + 1 == levels.size() || levels[ms + 1] >= level / 20)) {
+            gap = ms + 1 - quiet;
+            back = ms + 1;
+        }
+    }
+    ASSERT_LT(back + 30, levels.size()) << "the key never sounded on after the next question started";
+    ASSERT_GE(gap + 5, (beforeNext - from) / 44)
+        << "no silence before the key sounded on: the long buffer was not faded out";
+    // Its first sample above a whisper of its level, and the loudest of its first ms, of the
+    // ms from 5 ms on and of those 10 to 20 ms on.
+    size_t at = from + (back - 1) * 44;
+    while (at < h.size() && h[at] < level / 50) ++at;
+    ASSERT_LT(at + 20 * 44, h.size());
+    const auto loudest = [&](int fromMs, int toMs) {
+        return *std::max_element(h.begin() + long(at) + fromMs * 44, h.begin() + long(at) + toMs * 44);
+    };
+    const int firstMs = loudest(0, 1), fiveMs = loudest(5, 10), later = loudest(10, 20);
+    EXPECT_LT(firstMs, later / 2) << "it comes back at " << firstMs << " in its first ms, at " << later
+                                  << " 10 ms on: a step from silence";
+    EXPECT_GT(fiveMs, later * 7 / 10) << "5 ms in it is at " << fiveMs << ", 10 ms on at " << later;
+}
+
 // An output that cannot be had gives back everything it made on the way, whichever step fails:
 // main loops, contexts and streams made through the library are all released again.
 TEST_F(SoundServer, AnOutputThatFailsToOpenReleasesWhatItMade) {

@@ -205,8 +205,8 @@ TEST(Screenshot, ScoreBoundsDialog) {
     for (QWidget* w : std::initializer_list<QWidget*>{dlg.lblInfo, dlg.lblUpper, dlg.lblLower, dlg.cboUpper,
                                                       dlg.cboLower, dlg.cmdOK, dlg.cmdCancel})
         EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString();
-    EXPECT_EQ(dlg.cboUpper->currentText(), "90");
-    EXPECT_EQ(dlg.cboLower->currentText(), "85");
+    EXPECT_EQ(dlg.cboUpper->currentText().toStdString(), "89");
+    EXPECT_EQ(dlg.cboLower->currentText().toStdString(), "79");
     const QImage shot = dlg.screen()->grabWindow(0).toImage().copy(dlg.frameGeometry());
     ASSERT_TRUE(shot.save(testOutputPath("tonvale_score_bounds.png")));
     EXPECT_GT(colourVariety(shot, 7), 8) << "the dialog looks blank";

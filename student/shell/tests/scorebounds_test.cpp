@@ -1,5 +1,8 @@
-// The score bounds dialog: what it opens on, how a pick keeps the bounds apart, OK and Cancel.
+// The score bounds dialog: what it opens on, how a pick keeps the bounds apart, OK and Cancel;
+// and that the bounds it shows are the ones a test is marked against.
 #include "student/shell/scorebounds.h"
+
+#include "shelltestsupport.h"
 
 #include "platform/dialogs.h"
 #include "student/profile/playersession.h"
@@ -11,6 +14,8 @@
 
 namespace shell {
 namespace {
+
+using testing::ShellTest;
 
 struct BoundsCase {
     const char* what;
@@ -25,7 +30,13 @@ struct BoundsCase {
 
 TEST(ScoreBounds, OpensPicksAndKeepsTheLowerBoundBelow) {
     const BoundsCase cases[] = {
-        {"a new player's bounds are not listed", 89, 79, "90", "85", nullptr, nullptr, "90", "85"},
+        // A new player's bounds are not steps: shown and kept as they are.
+        {"a new player's bounds, untouched", 89, 79, "89", "79", nullptr, nullptr, "89", "79"},
+        {"upper 80 over the player's lower 79", 89, 79, "89", "79", "80", nullptr, "80", "79"},
+        {"upper 75 over the player's lower 79", 89, 79, "89", "79", "75", nullptr, "75", "70"},
+        {"lower 90 under the player's upper 89", 89, 79, "89", "79", nullptr, "90", "89", "85"},
+        {"lower 85 under the player's upper 89", 89, 79, "89", "79", nullptr, "85", "89", "85"},
+        {"bounds off the lists' ends", 99, 52, "99", "52", nullptr, nullptr, "99", "52"},
         {"lowest bounds", 60, 55, "60", "55", nullptr, nullptr, "60", "55"},
         {"highest bounds", 100, 95, "100", "95", nullptr, nullptr, "100", "95"},
         {"upper 70 over lower 75", 90, 75, "90", "75", "70", nullptr, "70", "65"},
@@ -41,12 +52,12 @@ TEST(ScoreBounds, OpensPicksAndKeepsTheLowerBoundBelow) {
         s.UpperBound = c.upper;
         s.LowerBound = c.lower;
         FrmScoreBounds dlg(s);
-        EXPECT_EQ(dlg.cboUpper->currentText(), c.shownUpper);
-        EXPECT_EQ(dlg.cboLower->currentText(), c.shownLower);
+        EXPECT_EQ(dlg.cboUpper->currentText().toStdString(), c.shownUpper);
+        EXPECT_EQ(dlg.cboLower->currentText().toStdString(), c.shownLower);
         if (c.pickUpper) emit dlg.cboUpper->activated(dlg.cboUpper->findText(c.pickUpper));
         if (c.pickLower) emit dlg.cboLower->activated(dlg.cboLower->findText(c.pickLower));
-        EXPECT_EQ(dlg.cboUpper->currentText(), c.afterUpper);
-        EXPECT_EQ(dlg.cboLower->currentText(), c.afterLower);
+        EXPECT_EQ(dlg.cboUpper->currentText().toStdString(), c.afterUpper);
+        EXPECT_EQ(dlg.cboLower->currentText().toStdString(), c.afterLower);
         dlg.cmdOK->click();
         EXPECT_EQ(dlg.result(), QDialog::Accepted);
         EXPECT_EQ(s.UpperBound, QString(c.afterUpper).toInt());
@@ -66,8 +77,9 @@ TEST(ScoreBounds, CancelChangesNothingAndTheBoxesTakeNoTyping) {
     QStringList upper, lower;
     for (int i = 0; i < dlg.cboUpper->count(); ++i) upper << dlg.cboUpper->itemText(i);
     for (int i = 0; i < dlg.cboLower->count(); ++i) lower << dlg.cboLower->itemText(i);
-    EXPECT_EQ(upper, (QStringList{"100", "95", "90", "85", "80", "75", "70", "65", "60"}));
-    EXPECT_EQ(lower, (QStringList{"95", "90", "85", "80", "75", "70", "65", "60", "55", "50"}));
+    // The steps, and the player's own bound among them.
+    EXPECT_EQ(upper, (QStringList{"100", "95", "90", "89", "85", "80", "75", "70", "65", "60"}));
+    EXPECT_EQ(lower, (QStringList{"95", "90", "85", "80", "79", "75", "70", "65", "60", "55", "50"}));
     EXPECT_TRUE(dlg.lblInfo->text().startsWith("Change the limits for the scores here.\r\n\r\nA score equal"));
     emit dlg.cboUpper->activated(0);
     emit dlg.cboLower->activated(9);
@@ -76,6 +88,25 @@ TEST(ScoreBounds, CancelChangesNothingAndTheBoxesTakeNoTyping) {
     EXPECT_EQ(s.UpperBound, 89);
     EXPECT_EQ(s.LowerBound, 79);
     EXPECT_EQ(s.IntervalStyle, 2);
+}
+
+// The player's own bound stays a pick once another is picked.
+TEST(ScoreBounds, ThePlayersOwnBoundCanBePickedAgain) {
+    tonvale::PlayerSession s;
+    s.UpperBound = 89;
+    s.LowerBound = 79;
+    FrmScoreBounds dlg(s);
+    emit dlg.cboUpper->activated(dlg.cboUpper->findText("75"));
+    ASSERT_EQ(dlg.cboLower->currentText(), "70");
+    emit dlg.cboUpper->activated(dlg.cboUpper->findText("89"));
+    emit dlg.cboLower->activated(dlg.cboLower->findText("79"));
+    EXPECT_EQ(dlg.cboUpper->currentText(), "89");
+    EXPECT_EQ(dlg.cboLower->currentText(), "79");
+    EXPECT_EQ(dlg.cboUpper->count(), 10);
+    EXPECT_EQ(dlg.cboLower->count(), 11);
+    dlg.cmdOK->click();
+    EXPECT_EQ(s.UpperBound, 89);
+    EXPECT_EQ(s.LowerBound, 79);
 }
 
 TEST(ScoreBounds, RunsModallyThroughTheDialogsService) {
@@ -92,6 +123,50 @@ TEST(ScoreBounds, RunsModallyThroughTheDialogsService) {
     EXPECT_EQ(dialogs.modalsShown, QStringList{"frmScoreBounds"});
     EXPECT_EQ(s.UpperBound, 75);
     EXPECT_EQ(s.LowerBound, 70);
+}
+
+// Options > Score Settings pressed OK untouched by a new player (89 and 79): a test of lesson 7
+// is marked against the bounds the box showed, before and after. 83 % repeats the exercise.
+TEST_F(ShellTest, ScoreSettingsLeftAsTheyAreMarkAsTheyShow) {
+    writeProfile(testing::twoPlayerProfile());
+    auto frm = loadedWindow();
+    scriptLogin("Bob", "b");
+    frm->runMenuCommand("mnuGamePlayer");
+    ASSERT_EQ(session().PlayerName, "Bob");
+    ASSERT_FALSE(frm->menus()->item("mnuPracticeMode")->isChecked());
+    QStringList shown;
+    dialogs_.modalHandlers["frmScoreBounds"] = [&shown](QDialog& d) {
+        auto& dlg = static_cast<FrmScoreBounds&>(d);
+        shown = QStringList{dlg.cboUpper->currentText(), dlg.cboLower->currentText()};
+        dlg.cmdOK->click();
+        return dlg.result();
+    };
+    frm->runMenuCommand("mnuBounds");
+    EXPECT_EQ(shown.join(" ").toStdString(), "89 79");
+    EXPECT_EQ(session().UpperBound, 89);
+    EXPECT_EQ(session().LowerBound, 79);
+
+    double score = 0;
+    frm->lessonTable.setRow(7, {[](lessons::LessonContext& ctx) { ctx.state.ExerciseRunning = true; },
+                                [&score](lessons::LessonContext& ctx) { ctx.state.ExerciseScore = score; }, {}});
+    frm->lvwLesson->topLevelItem(6)->setSelected(true);
+    frm->lvwLesson->topLevelItem(0)->setSelected(false);
+    dialogs_.answers.push_back(platform::AnsYes);
+    frm->cmdStart_Click();
+    ASSERT_EQ(frm->state.CurrentLesson, 7);
+    // As the box says: at or above the upper bound the next exercise, below the lower one the
+    // one before (from exercise 2, level 3), between them this one again.
+    const struct { double score; int level; } cases[] = {{83, 3}, {79, 3}, {78.9, 2}, {89, 4}, {88.9, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.score);
+        frm->state.CurrentLevel = 3;
+        frm->state.ExerciseRunning = true;
+        score = c.score;
+        frm->cmdStop->click();
+        EXPECT_FALSE(frm->state.ExerciseRunning) << "not marked";
+        EXPECT_EQ(frm->state.CurrentLevel, c.level);
+    }
+    frm->close();
 }
 
 } // namespace

@@ -213,8 +213,12 @@ TEST_F(OnScreenWindows, HelpFromABoxShowsAboveTheMainWindowAndTheBox) {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < 10000 &&
-               !(box && box->windowHandle() && box->windowHandle()->isExposed() && !common::frameMargins(*box).isNull())) {
+        while (!(box && box->windowHandle() && box->windowHandle()->isExposed() && !common::frameMargins(*box).isNull())) {
+            if (t.elapsed() > kHangBoundMs) {
+                // Answered all the same, so that the test goes on to its end.
+                ADD_FAILURE() << "the box was not up and framed within " << kHangBoundMs / 1000 << " s";
+                break;
+            }
             settle(50);
             box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         }
