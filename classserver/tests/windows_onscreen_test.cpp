@@ -81,7 +81,7 @@ TEST_F(HallbrinOnScreen, TheMainWindowStandsInsideTheScreenOnEveryStart) {
         };
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < 10000 && !centred()) settle(50);
+        while (t.elapsed() < kHangBoundMs && !centred()) settle(50);
         const QRect r = common::frameGeometry(window);
         EXPECT_FALSE(common::frameMargins(window).isNull()) << which << " was never framed";
         EXPECT_TRUE(avail_.contains(r)) << which << " " << rectText(r) << " outside " << rectText(avail_);
