@@ -206,7 +206,9 @@ QString pollStatusText(const PollStatus& status, const std::function<bool(const 
     const qsizetype n = status.names.size(), m = status.left.size(), k = sharedEntries.size();
     if (!fits) return form(n, m, k);
     // Fewer and fewer names: of the programs that gave nothing down to one, then of those gone
-    // down to one, then of the players held twice down to one, then none of any.
+    // down to one, then of the players held twice down to one, then none of those that gave
+    // nothing or left. One player held twice stays named: a count would hide the one thing the
+    // teacher must act on, which player of which computer, and is hardly shorter.
     const qsizetype n1 = std::min<qsizetype>(n, 1), m1 = std::min<qsizetype>(m, 1), k1 = std::min<qsizetype>(k, 1);
     struct Form { qsizetype missing, left, shared; };
     QVector<Form> forms;
@@ -219,7 +221,7 @@ QString pollStatusText(const PollStatus& status, const std::function<bool(const 
         const QString text = form(f.missing, f.left, f.shared);
         if (fits(text)) return text;
     }
-    return form(0, 0, 0);
+    return form(0, 0, k1);
 }
 
 PollStatusLabel::PollStatusLabel(QWidget* parent) : QLabel(parent) {

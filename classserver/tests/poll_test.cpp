@@ -264,6 +264,18 @@ TEST_F(ClassPollLoopback, EveryProgramThatGaveNoProfileIsNamedWithWhy) {
                                                "profile from MUSIC-LAB-07, MUSIC-LAB-03 (2), MUSIC-LAB-09.");
 }
 
+// However narrow the status bar, a player held by two programs of one computer name is named
+// with the computer: what the teacher must mend.
+TEST(PollStatusText, APlayerHeldTwiceIsNamedHoweverNarrow) {
+    PollReport r;
+    r.asked = r.answered = 2;
+    r.missing.push_back({"MUSIC-LAB-07", PollReport::Why::NoAnswer});
+    r.shared.push_back({"PC-TWIN", 2, {"Ann"}});
+    const QString shortest = pollStatusText(describePoll(r), [](const QString&) { return false; });
+    EXPECT_EQ(shortest, "Refresh: 2 of 2 programs answered; 0 players imported; no profile from 1 computer; two "
+                        "student programs call themselves PC-TWIN and both hold Ann: give each computer a name of its own.");
+}
+
 TEST_F(ClassPollLoopback, AbortedPollAsksNoMore) {
     addStudent("LAB1", block("Ann", "a"));
     addStudent("LAB2", block("Bea", "b"));

@@ -111,10 +111,16 @@ hdata="$WORK/home-$(basename "$HALLBRIN")/.local/share/hallbrin"
 mkdir -p "$hdata"
 # A port of its own, so that a parallel test's server is not what the second start finds.
 port=$($PYTHON -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-printf '%s\r\n' "$port" >"$hdata/Server.cfg"
+printf 'port=%s\r\n' "$port" >"$hdata/Server.cfg"
 run hallbrin1 "$HALLBRIN"
 first=$LAST
 [ -n "$(window 'Hallbrin 2.1')" ] || fail "Hallbrin did not start"
+listening() { (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; }
+deadline=$((SECONDS + WAIT))
+until listening; do
+  [ $SECONDS -lt $deadline ] || fail "Hallbrin does not listen on port $port, its Server.cfg's"
+  sleep 0.1
+done
 # Work in the class database, as an import leaves it.
 $PYTHON - "$hdata/default.mdb" <<'PY' || fail "no student could be written into default.mdb"
 import sqlite3, sys
