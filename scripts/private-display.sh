@@ -16,6 +16,9 @@
 #                                         the id of the visible window with this title once it
 #                                         is there, trying for <seconds> while the command
 #                                         `check` (if given) succeeds; empty when it never came
+#   type_into <window id> <key or :text>...
+#                                         focuses the window, as a click on it does, and types:
+#                                         each word a key (xdotool's names), or text after a colon
 # A caller that skips where no X server can be had asks `command -v Xvfb` itself: Xvfb there
 # but not starting is a fault, not a reason to skip.
 #
@@ -106,5 +109,17 @@ window_titled() {  # window_titled <title> <seconds> [check]
     w=$(windows | awk -v t="$1" '{ id = $1; sub(/^[0-9]+ /, "") } $0 == t { print id; exit }')
     [ -n "$w" ] && { echo "$w"; return; }
     sleep 0.25
+  done
+}
+type_into() {  # type_into <window id> <key or :text>...
+  local w=$1 k
+  shift
+  timeout 10 xdotool windowfocus --sync "$w" 2>/dev/null
+  for k in "$@"; do
+    case $k in
+      :*) xdotool type --delay 50 "${k#:}" ;;
+      *) xdotool key --clearmodifiers "$k" ;;
+    esac
+    sleep 0.2
   done
 }

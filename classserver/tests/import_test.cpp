@@ -33,6 +33,14 @@ QStringList lessonRow(const QString& db, const QString& student, int lesson) {
 QStringList students(const QString& db) {
     return rows(db, "SELECT StudentName, ComputerName, ClassID, Password FROM Student ORDER BY StudentID");
 }
+
+// Tonvale's data folder, a scratch one for as long as this lives, however the test ends.
+struct TonvaleDataFolder {
+    QTemporaryDir dir;
+    QString previous = platform::Paths::dataFolder();
+    TonvaleDataFolder() { platform::Paths::setDataFolder(dir.path()); }
+    ~TonvaleDataFolder() { platform::Paths::setDataFolder(previous); }
+};
 } // namespace
 
 // Lesson records as the student program shows them, which is how the class server stores them.
@@ -96,13 +104,7 @@ TEST(ProfileReaderBothPrograms, OddProfilesReadAlikeInTonvaleAndHallbrin) {
         {"several players", {"begin", "name=Ann", "password=a", "lesson1=L2S5M1Q1", "end", "begin", "name=ann",
                              "password=b", "lesson1=L4S6M2Q2", "end"}},
     };
-    // Tonvale's data folder, for this test only, however it ends.
-    struct DataFolder {
-        QTemporaryDir dir;
-        QString previous = platform::Paths::dataFolder();
-        DataFolder() { platform::Paths::setDataFolder(dir.path()); }
-        ~DataFolder() { platform::Paths::setDataFolder(previous); }
-    } dataFolder;
+    const TonvaleDataFolder dataFolder;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const QString text = lines(c.lines);
@@ -184,13 +186,7 @@ TEST(CompletedBothPrograms, ARecordShowsOneFigureNeverOverAHundred) {
         {"over both counts of lesson 2", {"lesson2=L5S80M14Q1", "lesson6=L6S80M5Q3"}, {{2, 100}, {6, 100}}, 200.0 / 7},
         {"fewer than none", {"lesson5=L3S80M-3Q1", "lesson1=L3S80M3Q1"}, {{1, 33}}, 100.0 / 3 / 7},
     };
-    // Tonvale's data folder, for this test only, however it ends.
-    struct DataFolder {
-        QTemporaryDir dir;
-        QString previous = platform::Paths::dataFolder();
-        DataFolder() { platform::Paths::setDataFolder(dir.path()); }
-        ~DataFolder() { platform::Paths::setDataFolder(previous); }
-    } dataFolder;
+    const TonvaleDataFolder dataFolder;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const QString text = block("Ann", "pw", c.records);

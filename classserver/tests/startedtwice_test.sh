@@ -73,14 +73,7 @@ keys() {  # keys <title> <key or :text>...
   w=$(window "$1")
   [ -n "$w" ] || fail "no window \"$1\""
   shift
-  timeout 10 xdotool windowfocus --sync "$w" 2>/dev/null
-  for k in "$@"; do
-    case $k in
-      :*) xdotool type --delay 50 "${k#:}" ;;
-      *) xdotool key --clearmodifiers "$k" ;;
-    esac
-    sleep 0.2
-  done
+  type_into "$w" "$@"
 }
 # ends <pid> <what> <status>: the process ends by itself, with that exit status
 ends() {
@@ -94,16 +87,25 @@ ends() {
 killed() { kill -KILL "$1"; wait "$1" 2>/dev/null; }
 # What a folder holds, each file with its inode, size and checksum.
 state() { (cd "$1" && for f in $(ls -A | sort); do echo "$f $(stat -c '%i %s' "$f") $(sha1sum <"$f")"; done); }
-# A second start: the "Already Running" box, naming the folder, dismissed with Enter; then the
-# program ends with status 1.
-refused() {  # refused <name> <program> <folder>
+# A second start while the first (process <first>) runs: the "Already Running" box, naming the
+# folder, dismissed with Enter; the program ends with status 1, the folder as it was, and the
+# first runs on.
+refused() {  # refused <name> <program> <folder> <first>
+  local before second
+  before=$(state "$3")
   run "$1" "$2"
-  local second=$LAST
+  second=$LAST
   [ -n "$(window 'Already Running')" ] || fail "$1: no \"Already Running\" box"
   grep -q "already running on the data folder" "$WORK/$1.log" || fail "$1 did not say the folder is in use"
   grep -qF "$3" "$WORK/$1.log" || fail "$1 did not name the folder $3"
   keys 'Already Running' Return
   ends "$second" "$1" 1
+  [ "$(state "$3")" = "$before" ] || fail "$1 changed the data folder:
+$before
+----
+$(state "$3")"
+  kill -0 "$4" 2>/dev/null || fail "the first start ended"
+  echo "$1, a second start on the folder, said so and ended; the folder is as it was"
 }
 
 # ---- Hallbrin ----
@@ -128,14 +130,7 @@ db = sqlite3.connect(sys.argv[1])
 db.execute("INSERT INTO Student (StudentName, ComputerName, ClassID) VALUES ('Ann', 'LAB1', 11)")
 db.commit()
 PY
-before=$(state "$hdata")
-refused hallbrin2 "$HALLBRIN" "$hdata"
-[ "$(state "$hdata")" = "$before" ] || fail "the second Hallbrin changed the data folder:
-$before
-----
-$(state "$hdata")"
-kill -0 "$first" 2>/dev/null || fail "the first Hallbrin ended"
-echo "a second Hallbrin on the folder said so and ended; the folder is as it was"
+refused hallbrin2 "$HALLBRIN" "$hdata" "$first"
 killed "$first"
 run hallbrin3 "$HALLBRIN"
 third=$LAST
@@ -158,15 +153,8 @@ keys tonvale Escape
 keys Player Home Return
 keys Password :pw Return
 [ -n "$(window 'Tonvale 1.3')" ] || fail "no main window after the player box"
-before=$(state "$tdata")
-refused tonvale2 "$TONVALE" "$tdata"
+refused tonvale2 "$TONVALE" "$tdata" "$first"
 grep -q XDG_DATA_HOME "$WORK/tonvale2.log" || fail "the second Tonvale did not say how to give it a folder of its own"
-[ "$(state "$tdata")" = "$before" ] || fail "the second Tonvale changed the data folder:
-$before
-----
-$(state "$tdata")"
-kill -0 "$first" 2>/dev/null || fail "the first Tonvale ended"
-echo "a second Tonvale on the folder said so and ended; the folder is as it was"
 killed "$first"
 run tonvale3 "$TONVALE"
 third=$LAST

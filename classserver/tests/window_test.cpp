@@ -80,6 +80,24 @@ protected:
         return c;
     }
 
+    // The student program of lab computer i, MUSIC-LAB-0i, holding one player, Si.
+    static std::unique_ptr<FakeClient> labProgram(quint16 port, int i) {
+        auto c = std::make_unique<FakeClient>(port);
+        c->onRequest = FakeClient::answering(QString("MUSIC-LAB-%1").arg(i, 2, 10, QChar('0')), "Tonvale 1.2",
+                                             platform::Vexel::EncodeText(block(QString("S%1").arg(i), "pw"),
+                                                                         platform::kStoredTextKey));
+        return c;
+    }
+    // Lab computers 1 to n, each connected before the next; empty when one did not connect.
+    static std::vector<std::unique_ptr<FakeClient>> labRoom(frmHallbrin& w, int n) {
+        std::vector<std::unique_ptr<FakeClient>> room;
+        for (int i = 1; i <= n; ++i) {
+            room.push_back(labProgram(w.listeningPort(), i));
+            if (!waitUntil([&] { return w.server().clientCount() == i; })) return {};
+        }
+        return room;
+    }
+
     QTemporaryDir data;
     QTemporaryDir share;
     std::vector<std::unique_ptr<QTemporaryDir>> folders;
@@ -523,14 +541,8 @@ TEST_F(HallbrinWindow, TheLastRefreshStaysFitsTheBarAndListsEveryName) {
                              "MUSIC-LAB-02 and 4 more.";
     w->resize(w->lblRefresh->fontMetrics().horizontalAdvance(twoNames) + 60, 300);
     w->show();
-    std::vector<std::unique_ptr<FakeClient>> room;
-    for (int i = 1; i <= 6; ++i) {
-        room.push_back(std::make_unique<FakeClient>(w->listeningPort()));
-        room.back()->onRequest = FakeClient::answering(QString("MUSIC-LAB-%1").arg(i, 2, 10, QChar('0')), "Tonvale 1.2",
-                                                       platform::Vexel::EncodeText(block(QString("S%1").arg(i), "pw"),
-                                                                                   platform::kStoredTextKey));
-        ASSERT_TRUE(waitUntil([&] { return w->server().clientCount() == i; }));
-    }
+    const auto room = labRoom(*w, 6);
+    ASSERT_EQ(room.size(), 6u);
     QSignalSpy done(w.get(), &frmHallbrin::pollFinished);
     w->mnuRefresh->trigger();
     ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }));
@@ -569,18 +581,8 @@ TEST_F(HallbrinWindow, AProgramGoneSinceTheLastRefreshIsNamed) {
     w->Form_Load();
     w->resize(1600, 300);
     w->show();
-    auto program = [&](int i) {
-        auto c = std::make_unique<FakeClient>(w->listeningPort());
-        c->onRequest = FakeClient::answering(QString("MUSIC-LAB-%1").arg(i, 2, 10, QChar('0')), "Tonvale 1.2",
-                                             platform::Vexel::EncodeText(block(QString("S%1").arg(i), "pw"),
-                                                                         platform::kStoredTextKey));
-        return c;
-    };
-    std::vector<std::unique_ptr<FakeClient>> room;
-    for (int i = 1; i <= 5; ++i) {
-        room.push_back(program(i));
-        ASSERT_TRUE(waitUntil([&] { return w->server().clientCount() == i; }));
-    }
+    auto room = labRoom(*w, 5);
+    ASSERT_EQ(room.size(), 5u);
     QSignalSpy done(w.get(), &frmHallbrin::pollFinished);
     auto refresh = [&](int silent = 0) {
         const int before = done.count();
@@ -609,7 +611,7 @@ TEST_F(HallbrinWindow, AProgramGoneSinceTheLastRefreshIsNamed) {
                                         "Left since the last Refresh, no longer connected:\nMUSIC-LAB-03");
 
     // MUSIC-LAB-03 starts again; the frozen MUSIC-LAB-05, known by the name it gave before, goes.
-    room[2] = program(3);
+    room[2] = labProgram(w->listeningPort(), 3);
     ASSERT_TRUE(waitUntil([&] { return w->server().clientCount() == 5; }));
     leave(5);
     refresh();
@@ -641,14 +643,8 @@ TEST_F(HallbrinWindow, AProgramThatLeftDuringARefreshIsNotNamedAgainByTheNext) {
     w->Form_Load();
     w->resize(1600, 300);
     w->show();
-    std::vector<std::unique_ptr<FakeClient>> room;
-    for (int i = 1; i <= 3; ++i) {
-        room.push_back(std::make_unique<FakeClient>(w->listeningPort()));
-        room.back()->onRequest = FakeClient::answering(QString("MUSIC-LAB-%1").arg(i, 2, 10, QChar('0')), "Tonvale 1.2",
-                                                       platform::Vexel::EncodeText(block(QString("S%1").arg(i), "pw"),
-                                                                                   platform::kStoredTextKey));
-        ASSERT_TRUE(waitUntil([&] { return w->server().clientCount() == i; }));
-    }
+    auto room = labRoom(*w, 3);
+    ASSERT_EQ(room.size(), 3u);
     QSignalSpy done(w.get(), &frmHallbrin::pollFinished);
     auto refresh = [&] {
         const int before = done.count();

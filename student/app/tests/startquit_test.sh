@@ -94,14 +94,7 @@ keys() {  # keys <title> <key or :text>...
   w=$(window "$1")
   [ -n "$w" ] || fail "no window \"$1\""
   shift
-  timeout 10 xdotool windowfocus --sync "$w" 2>/dev/null
-  for k in "$@"; do
-    case $k in
-      :*) xdotool type --delay 50 "${k#:}" ;;
-      *) xdotool key --clearmodifiers "$k" ;;
-    esac
-    sleep 0.2
-  done
+  type_into "$w" "$@"
 }
 click() {  # click <title> <x> <y>: in the window with this title
   local w
