@@ -216,11 +216,11 @@ QString pollStatusText(const PollStatus& status, const std::function<bool(const 
     for (qsizetype b = m - 1; b >= 1; --b) forms.push_back({n1, b, k});
     for (qsizetype c = k - 1; c >= 1; --c) forms.push_back({n1, m1, c});
     forms.push_back({0, m1, k1});
-    forms.push_back({0, 0, k1});
     for (const Form& f : forms) {
         const QString text = form(f.missing, f.left, f.shared);
         if (fits(text)) return text;
     }
+    // The shortest, whether it fits or not (the label then elides its end).
     return form(0, 0, k1);
 }
 
