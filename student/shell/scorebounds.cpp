@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <algorithm>
 
 namespace shell {
 
@@ -52,6 +51,10 @@ QString ScoreBoundsForm::infoText() {
 void ScoreBoundsForm::load(int upperBound, int lowerBound) {
     upper = upperBound;
     lower = lowerBound;
+    openedLower_ = lowerBound;
+    // Bounds stored the wrong way round (by hand, or imported) open already in order: OK stores
+    // what the box shows, and a lower bound at the upper one cannot be marked against.
+    keepOrder();
 }
 
 void ScoreBoundsForm::clickUpper(int bound) {
@@ -66,12 +69,20 @@ void ScoreBoundsForm::clickLower(int bound) {
 
 void ScoreBoundsForm::keepOrder() {
     if (upper > lower) return;
-    // The highest step below the upper bound: for a listed one, the lower list's item at the
-    // upper's index, 5 below it.
-    const QStringList& steps = lowerItems();
-    const auto below =
-        std::find_if(steps.begin(), steps.end(), [this](const QString& s) { return boundValue(s) < upper; });
-    lower = boundValue(below != steps.end() ? *below : steps.last());
+    // The highest pick of the lower box below the upper bound: for a listed upper one, the step
+    // 5 below it. The box also holds the lower bound it opened on, which may be the only one
+    // below an upper bound under every step (40 over 30). Where the box has none, 5 below.
+    int best = upper - 5;
+    bool found = false;
+    auto consider = [&](int bound) {
+        if (bound < upper && (!found || bound > best)) {
+            best = bound;
+            found = true;
+        }
+    };
+    for (const QString& step : lowerItems()) consider(boundValue(step));
+    consider(openedLower_);
+    lower = best;
 }
 
 FrmScoreBounds::FrmScoreBounds(tonvale::PlayerSession& session, QWidget* owner)

@@ -24,10 +24,11 @@ public:
     static const QStringList& lowerItems();
     static QString infoText();
 
-    // Form_Load: shows the bounds as they are, listed or not.
+    // Form_Load: shows the bounds as they are, listed or not; a lower bound at or above the
+    // upper one is shown moved below it.
     void load(int upperBound, int lowerBound);
     // cboUpper_Click / cboLower_Click, with the bound picked: the lower bound stays below the
-    // upper one.
+    // upper one, whatever the bounds the box opened on.
     void clickUpper(int bound);
     void clickLower(int bound);
 
@@ -42,6 +43,8 @@ public:
 
 private:
     void keepOrder();
+
+    int openedLower_ = 0;  // the lower bound the box opened on, one of its picks from then on
 };
 
 class FrmScoreBounds : public QDialog {

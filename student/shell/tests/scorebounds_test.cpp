@@ -45,6 +45,13 @@ TEST(ScoreBounds, OpensPicksAndKeepsTheLowerBoundBelow) {
         {"lower 95 under upper 90", 90, 80, "90", "80", nullptr, "95", "90", "85"},
         {"lower picked below upper", 90, 80, "90", "80", nullptr, "50", "90", "50"},
         {"lower equal to upper 60", 60, 50, "60", "50", nullptr, "60", "60", "55"},
+        // Stored bounds under every step: the box's own lower one is the pick below the upper.
+        {"lower 50 over a stored 40 and 30", 40, 30, "40", "30", nullptr, "50", "40", "30"},
+        {"lower 95 over a stored 40 and 30", 40, 30, "40", "30", nullptr, "95", "40", "30"},
+        // Stored the wrong way round or equal: open in order, and OK stores what is shown.
+        {"stored 40 over 45", 40, 45, "40", "35", nullptr, nullptr, "40", "35"},
+        {"stored 70 over 70", 70, 70, "70", "65", nullptr, nullptr, "70", "65"},
+        {"stored 80 over 90", 80, 90, "80", "75", nullptr, nullptr, "80", "75"},
     };
     for (const BoundsCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -88,6 +95,52 @@ TEST(ScoreBounds, CancelChangesNothingAndTheBoxesTakeNoTyping) {
     EXPECT_EQ(s.UpperBound, 89);
     EXPECT_EQ(s.LowerBound, 79);
     EXPECT_EQ(s.IntervalStyle, 2);
+}
+
+// Whatever the stored bounds and whatever is picked, one box after the other, the lower bound
+// the box shows stays below the upper one, and OK stores the two as shown.
+TEST(ScoreBounds, EveryPickKeepsTheLowerBoundBelowTheUpper) {
+    const QPair<int, int> stored[] = {{89, 79}, {40, 30}, {40, 45}, {70, 70}, {100, 95}, {60, 55}, {55, 20}, {5, 0}};
+    for (const auto& [upper, lower] : stored) {
+        for (int order = 0; order < 2; ++order) {
+            tonvale::PlayerSession probe;
+            probe.UpperBound = upper;
+            probe.LowerBound = lower;
+            FrmScoreBounds shape(probe);
+            for (int u = 0; u < shape.cboUpper->count(); ++u) {
+                for (int l = 0; l < shape.cboLower->count(); ++l) {
+                    tonvale::PlayerSession s;
+                    s.UpperBound = upper;
+                    s.LowerBound = lower;
+                    FrmScoreBounds dlg(s);
+                    const QString pickU = shape.cboUpper->itemText(u), pickL = shape.cboLower->itemText(l);
+                    SCOPED_TRACE(QStringLiteral("stored %1/%2, %3 %4 then %5 %6")
+                                     .arg(upper)
+                                     .arg(lower)
+                                     .arg(order ? "lower" : "upper", order ? pickL : pickU, order ? "upper" : "lower",
+                                          order ? pickU : pickL)
+                                     .toStdString());
+                    auto pick = [](QComboBox* box, const QString& text) {
+                        emit box->activated(box->findText(text));
+                    };
+                    if (order == 0) {
+                        pick(dlg.cboUpper, pickU);
+                        pick(dlg.cboLower, pickL);
+                    } else {
+                        pick(dlg.cboLower, pickL);
+                        pick(dlg.cboUpper, pickU);
+                    }
+                    const int shownUpper = dlg.cboUpper->currentText().toInt();
+                    const int shownLower = dlg.cboLower->currentText().toInt();
+                    EXPECT_LT(shownLower, shownUpper);
+                    dlg.cmdOK->click();
+                    EXPECT_EQ(s.UpperBound, shownUpper);
+                    EXPECT_EQ(s.LowerBound, shownLower);
+                    if (HasFailure()) return;
+                }
+            }
+        }
+    }
 }
 
 // The player's own bound stays a pick once another is picked.
