@@ -284,14 +284,18 @@ void frmHallbrin::showMessage(const QString& text, const QString& title) {
 bool frmHallbrin::Form_Load() {
     // The folder is this copy's before its working copy is touched: a second start would set
     // the running one's class database aside under it and start another in its place.
-    auto folderLock = common::claimDataFolder(
+    common::FolderStart claim = common::claimDataFolder(
         dataFolder_, QStringLiteral("Hallbrin"),
         QStringLiteral("Hallbrin is already running on the data folder\n%1\n\nA second Hallbrin on the same "
                        "folder would set aside the class database that the first one works in. Use the "
                        "Hallbrin that is running.")
-            .arg(QDir::toNativeSeparators(dataFolder_)));
-    if (!folderLock) return false;
-    folderLock.release()->setParent(this);   // held as long as the window lives
+            .arg(QDir::toNativeSeparators(dataFolder_)),
+        QStringLiteral("Hallbrin starts all the same, but it cannot tell whether another Hallbrin works on this "
+                       "folder too."));
+    if (!claim.goOn) return false;
+    // Held as long as the window lives: it is destroyed after the shut-down wait, once nothing
+    // more is written to default.mdb.
+    if (claim.lock) claim.lock.release()->setParent(this);
 
     QString why, backup, kept;
     const bool made = makeWorkingCopy(shareFolder_ + "/" + kTemplateName, workingCopyPath(), &why, &backup, &kept);

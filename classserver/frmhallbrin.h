@@ -45,7 +45,9 @@ public:
     // says so when the template is missing, the last working copy held work that was not
     // saved (and where it is kept) or could not be kept, or the port cannot be listened on.
     // False, with nothing in the data folder touched and nothing listened on, when another
-    // running Hallbrin holds the folder (it says so); the program then ends.
+    // running Hallbrin holds the folder, or the teacher did not take over a folder another
+    // computer's Hallbrin marked (it says so); the program then ends. A folder that cannot be
+    // marked at all is told and worked in all the same.
     bool Form_Load();
 
     ClassServer& server() { return *server_; }

@@ -29,12 +29,14 @@ function(_tonvale_unity_test name)
       PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
 
-# tonvale_add_test(<name> SOURCES <files...> LIBS <libs...> [PLATFORM <platform>])
+# tonvale_add_test(<name> SOURCES <files...> LIBS <libs...> [PLATFORM <platform>] [OWN_MOUNTS])
 # One GoogleTest executable per module's tests/ folder, run offscreen by the shared test main.
 # PLATFORM gives the offscreen platform's options (default "offscreen"), such as a file of
-# screens to simulate: "offscreen:configfile=<file.json>".
+# screens to simulate: "offscreen:configfile=<file.json>". OWN_MOUNTS runs each test in a mount
+# namespace of its own (scripts/in-own-mounts), where it may mount small file systems
+# (common/testing/ownfilesystem.h).
 function(tonvale_add_test name)
-  cmake_parse_arguments(T "" "PLATFORM" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "OWN_MOUNTS" "PLATFORM" "SOURCES;LIBS" ${ARGN})
   if(NOT T_PLATFORM)
     set(T_PLATFORM offscreen)
   endif()
@@ -45,6 +47,10 @@ function(tonvale_add_test name)
   target_compile_definitions(${name} PRIVATE
       TEST_OUTPUT_DIR="${TONVALE_TEST_OUTPUT}"
       TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+  if(T_OWN_MOUNTS)
+    # The test discovery runs each test through it: it is the program's "emulator".
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/in-own-mounts)
+  endif()
   gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=${T_PLATFORM};TONVALE_TEST_OUTPUT=${TONVALE_TEST_OUTPUT}"

@@ -101,15 +101,14 @@ Dialogs& Dialogs::instance() {
 }
 void Dialogs::setInstance(Dialogs* d) { g_dialogs = d; }
 
-int Dialogs::firstButton(int style) {
-    switch (style & 7) {
-    case OkCancel: return AnsOk;
-    case AbortRetryIgnore: return AnsAbort;
-    case YesNoCancel:
-    case YesNo: return AnsYes;
-    case RetryCancel: return AnsRetry;
-    default: return AnsOk;
-    }
+int Dialogs::defaultButton(int style) {
+    static const int sets[6][3] = {{AnsOk, AnsOk, AnsOk},       {AnsOk, AnsCancel, AnsOk},
+                                   {AnsAbort, AnsRetry, AnsIgnore}, {AnsYes, AnsNo, AnsCancel},
+                                   {AnsYes, AnsNo, AnsYes},      {AnsRetry, AnsCancel, AnsRetry}};
+    const int set = style & 7;
+    if (set > 5) return AnsOk;
+    const int at = (style & DefaultButton3) ? 2 : (style & DefaultButton2) ? 1 : 0;
+    return sets[set][at];
 }
 
 int QtDialogs::messageBox(const QString& text, int style, const QString& title, QWidget* owner) {
@@ -197,7 +196,7 @@ int ScriptedDialogs::messageBoxWithHelp(const QString& text, int style, const QS
                                         const std::function<void()>& onHelp) {
     shown.push_back({text, style, title});
     for (;;) {
-        if (answers.empty()) return firstButton(style);
+        if (answers.empty()) return defaultButton(style);
         const int a = answers.front();
         answers.pop_front();
         if (a != PressHelp) return a;

@@ -56,8 +56,9 @@ public:
     static Dialogs& instance();
     static void setInstance(Dialogs* d);   // nullptr restores the real dialogs
 
-    // The first button of a style's button set (what Enter would press).
-    static int firstButton(int style);
+    // The button of a style's set that Enter presses: the first, or the one DefaultButton2 or
+    // DefaultButton3 names (a set without that many buttons: its first).
+    static int defaultButton(int style);
 };
 
 // Real dialogs on screen, each placed inside the screen and centred on its owner
@@ -88,7 +89,7 @@ public:
                          const QString& defaultSuffix) override;
     int runModal(QDialog& dialog) override;
 
-    std::deque<int> answers;          // message box answers; empty: the style's first button
+    std::deque<int> answers;          // message box answers; empty: what Enter presses (defaultButton)
     std::deque<QString> files;        // file dialog answers; empty: cancelled ("")
     QVector<ShownMessage> shown;      // every message box, in order
     QStringList modalsShown;          // objectName of every modal window run

@@ -17,10 +17,14 @@ struct StartupOptions {
 };
 
 // Main: returns the shown main window; the program then lives in the event loop. nullptr when
-// another running Tonvale holds the data folder: it says so and nothing there is touched.
+// another running Tonvale holds the data folder, or the student did not take over a folder
+// another computer's Tonvale marked: it says so and nothing there is touched. Where the folder
+// cannot be marked at all (a full disk, a read-only folder) it says why and starts all the same.
 std::unique_ptr<FrmTonvale> Main(const StartupOptions& options = StartupOptions());
 
-// What a second start on a data folder in use says.
+// What a second start on a data folder in use says, and what a start says it does on a folder
+// it cannot mark as in use.
 QString folderInUseText(const QString& folder);
+QString folderWithoutLockText();
 
 } // namespace shell
