@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QSet>
 #include <QStringView>
 
 #include <map>
@@ -342,17 +341,13 @@ QString ProfileStore::newBlock(const QString& name, bool hasPassword, const QStr
     return out;
 }
 
-QString ProfileStore::withListChanges(const QString& text, const QString& listedFrom, const QVector<PlayerEntry>& players) {
-    QSet<QString> stillListed;
-    for (const PlayerEntry& p : players)
-        if (!p.block.isEmpty()) stillListed.insert(p.name);
+QString ProfileStore::withListChanges(const QString& text, const QStringList& deleted, const QVector<PlayerEntry>& players) {
     QString out = text;
     // A player deleted goes with every block of the name.
-    for (const PlayerEntry& p : scanPlayers(listedFrom)) {
-        if (stillListed.contains(p.name)) continue;
+    for (const QString& name : deleted) {
         for (;;) {
             qint32 start = 0, length = 0;
-            blockOf(out, p.name, start, length);
+            blockOf(out, name, start, length);
             if (start <= 0) break;
             out.remove(start - 1, length);
         }
@@ -369,8 +364,8 @@ QString ProfileStore::withListChanges(const QString& text, const QString& listed
     return out;
 }
 
-bool ProfileStore::SaveProfiles(const ProfileText& readWhenOpened, const QVector<PlayerEntry>& players, QString* why,
-                                QString* written) {
+bool ProfileStore::SaveProfiles(const ProfileText& readWhenOpened, const QVector<PlayerEntry>& players,
+                                const QStringList& deleted, QString* why) {
     if (!readWhenOpened.usable()) {
         if (why) *why = readWhenOpened.why;
         return false;
@@ -382,14 +377,13 @@ bool ProfileStore::SaveProfiles(const ProfileText& readWhenOpened, const QVector
         if (why) *why = now.why;
         return false;
     }
-    const QString text = withListChanges(now.text, readWhenOpened.text, players);
+    const QString text = withListChanges(now.text, deleted, players);
     QString error;
     if (!common::SaveStoredText(profilePath(), text, &error)) {
         if (why) *why = couldNotWrite(profilePath(), error);
         return false;
     }
     keptWritten(now.keptUpTo);
-    if (written) *written = text;
     return true;
 }
 

@@ -85,16 +85,17 @@ public:
     static QVector<PlayerEntry> scanPlayers(const QString& text);
     // A new player's block: begin, name, password (when known), upper=89, lower=79, end.
     static QString newBlock(const QString& name, bool hasPassword, const QString& password);
-    // The profile text with what the list changed since it was read from listedFrom: the
-    // players no longer listed taken out (each block of the name), those added (no block yet)
-    // put at the end. Every other block and line stays as it stands in text.
-    static QString withListChanges(const QString& text, const QString& listedFrom, const QVector<PlayerEntry>& players);
+    // The profile text with the list's changes: the players deleted taken out (each block of
+    // the name that text holds), those added (no block yet) put at the end. Only a name given
+    // as deleted is taken out: a block the list does not show (one written by someone else
+    // since the list was read) stays, as does every other block and line of text.
+    static QString withListChanges(const QString& text, const QStringList& deleted, const QVector<PlayerEntry>& players);
     // Reads the file again and writes it with the list's changes (withListChanges; no backup).
     // False, and nothing written, when the dialog's read of the file failed, the file cannot
     // be read now, or the write failed; *why (when given) then says why. The caller tells the
-    // user, since only it knows what the write was for. *written (when given): the text written.
+    // user, since only it knows what the write was for.
     static bool SaveProfiles(const ProfileText& readWhenOpened, const QVector<PlayerEntry>& players,
-                             QString* why = nullptr, QString* written = nullptr);
+                             const QStringList& deleted = {}, QString* why = nullptr);
 
     // The "Profile Error" box: what failed, why, and what became of the change.
     static void tellFailure(const QString& what, const QString& why, const QString& after, QWidget* owner);
