@@ -1,7 +1,8 @@
 #pragma once
 // The profile file: one "begin".."end" block per player, kept as a stored text in the data
 // folder. Every operation reads the file anew; none writes it after a read that failed, and
-// every write replaces the file whole (see common::writeFileAtomic).
+// every write replaces the file whole (see common::writeFileAtomic). No save changes how any
+// other player's block reads, whatever hand edits or cut-short writes left in the file.
 //
 // A save that fails is told in a "Profile Error" box. What SaveProfile could not write is
 // kept in memory and laid over the file by every read (so the lesson list and the player
@@ -86,7 +87,8 @@ public:
     // A new player's block: begin, name, password (when known), upper=89, lower=79, end.
     static QString newBlock(const QString& name, bool hasPassword, const QString& password);
     // The profile text with the list's changes: the players deleted taken out (each block of
-    // the name that text holds), those added (no block yet) put at the end. Only a name given
+    // the name that text holds), those added (no block yet) put after the last whole line (a
+    // last line cut short stays after them, unended, as every save keeps it). Only a name given
     // as deleted is taken out: a block the list does not show (one written by someone else
     // since the list was read) stays, as does every other block and line of text.
     static QString withListChanges(const QString& text, const QStringList& deleted, const QVector<PlayerEntry>& players);

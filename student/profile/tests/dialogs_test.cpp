@@ -405,6 +405,17 @@ TEST_F(PlayerFormTest, AListSaveChangesOnlyWhatTheDialogChanged) {
          stray + kAnnBlock + stray + kCyBlock + annAgain + kDanBlock},
         {"delete a player twice in the file", stray + kAnnBlock + stray + kCyBlock + annAgain, {nullptr, nullptr, "Ann", "a"},
          stray + stray + kCyBlock},
+        // The lines after a block taken out never become a line of a block before it that has
+        // lost its "end": that block is closed where the one taken out began.
+        {"delete the player after a block without its end", kBoUnended + kAnnBlock + kCyBlock,
+         {nullptr, nullptr, "Ann", "a"}, kBoUnended + kCyBlock},
+        {"delete the player after a block without its end, lines outside the blocks", kBoUnended + kAnnBlock + stray + kCyBlock,
+         {nullptr, nullptr, "Ann", "a"}, kBoUnended + "end" + CRLF + stray + kCyBlock},
+        // A last line cut short stays the file's last bytes, unended: a player added goes before it.
+        {"add Dan to a file whose last line is cut", kAnnBlock + kCyBlock + kBoUnended + "lesson3=L4S75",
+         {"Dan", "Ann", nullptr, "a"}, kAnnBlock + kCyBlock + kBoUnended + kDanBlock + "lesson3=L4S75"},
+        {"delete the player whose last line is cut", kAnnBlock + kCyBlock + kBoUnended + "lesson3=L4S75",
+         {nullptr, nullptr, "Bo", "b"}, kAnnBlock + kCyBlock + "lesson3=L4S75"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -170,6 +170,10 @@ TEST_F(SaveProfileTest, ABlockWithoutItsEndEndsAtTheNextBegin) {
         {"the one before it, itself without an end", annUnended + bo + cy, "Ann", "a",
          saved("Ann", "a", {"lesson2=L3S70M1Q1", "upper=89", "lower=79", "practice=false", "interval=3", "end"}) + bo + cy},
         {"the one after it", annUnended + bo + cy, "Bo", "b", annUnended + boSaved + cy},
+        // A last line cut short stays the text's last bytes, unended, after the block it cuts.
+        {"its own player, the last line cut", ann + cy + bo + "lesson3=L4S75", "Bo", "b", ann + cy + boSaved + "lesson3=L4S75"},
+        {"another player, the last line cut", ann + cy + bo + "lesson3=L4S75", "Cy", "c",
+         ann + cySaved + bo + "lesson3=L4S75"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
