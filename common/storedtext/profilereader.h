@@ -7,8 +7,9 @@
 // "name" line names it; every line of the block is the player's, wherever it stands (a
 // password line before the name counts). A block whose "end" line is missing runs to the next
 // "begin" line, or through the text's last whole line (as ExtractBlock cuts it). Keys compare
-// without regard to letter case. Of two blocks of one name the first is the player's; the
-// later ones are kept with it. Lines outside blocks and blocks without a name are passed over.
+// without regard to letter case. Of two blocks of one name the first is the player's; a later
+// one is passed over, its lines no one's. Lines outside blocks and blocks without a name are
+// passed over too, and so is a last line without its line end (a write cut short).
 #include <QMap>
 #include <QString>
 #include <QVector>

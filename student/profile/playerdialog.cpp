@@ -168,13 +168,10 @@ void PlayerForm::clickCancel() {
     accepted = false;
 }
 
-bool PlayerForm::SaveProfiles() {
-    QString written;
-    if (!ProfileStore::SaveProfiles(profile, players, &lastFailure_, &written)) return false;
+bool PlayerForm::SaveProfiles(const QString& deleted) {
+    const QStringList gone = deleted.isEmpty() ? QStringList() : QStringList{deleted};
+    if (!ProfileStore::SaveProfiles(profile, players, gone, &lastFailure_)) return false;
     lastFailure_.clear();
-    // The next save's changes are those made after this one.
-    profile.status = ProfileRead::Ok;
-    profile.text = written;
     // The players added here are in the file now.
     for (PlayerEntry& p : players)
         if (p.block.isEmpty()) p.block = ProfileStore::newBlock(p.name, p.hasPassword, p.password);
@@ -185,7 +182,7 @@ bool PlayerForm::saveList(const QString& deleted) {
     QStringList added;
     for (const PlayerEntry& p : players)
         if (p.block.isEmpty()) added << QLatin1Char('"') + p.name + QLatin1Char('"');
-    if (SaveProfiles()) return true;
+    if (SaveProfiles(deleted)) return true;
     QStringList what;
     if (!deleted.isEmpty()) what << QStringLiteral("The player \"%1\" could not be deleted.").arg(deleted);
     if (added.size() == 1) what << QStringLiteral("The player %1 could not be created.").arg(added[0]);

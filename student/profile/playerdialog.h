@@ -25,8 +25,9 @@ public:
     void clickDelete();                    // cmdDelete_Click
     void clickOk();                        // cmdOK_Click
     void clickCancel();                    // cmdCancel_Click
-    // Writes the list (SaveProfiles); False when it could not be written.
-    bool SaveProfiles();
+    // Writes the list (SaveProfiles), taking out of the file the player `deleted` names, if
+    // any, as just deleted from the list; False when it could not be written.
+    bool SaveProfiles(const QString& deleted = QString());
 
     QStringList names() const;
     QString selectedName() const;
@@ -42,8 +43,9 @@ public:
     // Closed by OK (accepted) or Cancel.
     bool closed = false;
     bool accepted = false;
-    // The profile as read when the dialog opened, then as its last save wrote it: what the
-    // list's changes are reckoned from.
+    // The profile as read when the dialog opened (a dialog whose read failed never writes).
+    // A save takes out of the file only the player its Delete removed from the list, never
+    // one the list does not show: the file may have gained blocks since it was read.
     ProfileText profile;
 
 private:

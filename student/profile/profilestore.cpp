@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QSet>
 #include <QStringView>
 
 #include <map>
@@ -178,6 +177,50 @@ QString blockOf(const QString& text, const QString& name, qint32& start, qint32&
     return common::ExtractBlock(start, length, text, QStringLiteral("name=") + name);
 }
 
+// ---- Where a save puts its text ----
+// Every save changes the profile text through these two alone, so that none changes how another
+// player's block reads:
+// - A last line without its line end (a copy or a write stopped mid-line, a hand edit) is read
+//   by no reader. It stays the text's last bytes, unended, through every save: new text goes
+//   before it. Ended, it would become a line of whatever block stands open there (a cut
+//   "lesson3=L4S75" in a block that has lost its "end" would give that player a record).
+// - A block taken out must not hand the lines after it to a block before it that has lost its
+//   "end": an "end" line then takes its place.
+
+// Where the text's whole lines end: what follows is the cut last line, if any.
+qsizetype wholeLinesEnd(const QString& text) {
+    const qsizetype last = text.lastIndexOf(CRLF);
+    return last < 0 ? 0 : last + 2;
+}
+
+// The text with a block added after its last whole line.
+QString withBlockAdded(const QString& text, const QString& block) {
+    const qsizetype at = wholeLinesEnd(text);
+    return text.left(at) + block + text.mid(at);
+}
+
+// Whether taking out the whole lines from `from` to `to` would give the line after them to a
+// block before them that has lost its "end".
+bool joinsAnOpenBlock(const QString& text, qsizetype from, qsizetype to) {
+    if (to >= wholeLinesEnd(text) || common::isBeginLine(QStringView(text).mid(to, text.indexOf(CRLF, to) - to)))
+        return false;
+    bool open = false;
+    forEachLine(text.left(from), [&open](QStringView line, qsizetype, qsizetype) {
+        if (common::isBeginLine(line)) open = true;
+        if (common::isEndLine(line)) open = false;
+    });
+    return open;
+}
+
+// The text with the block that ExtractBlock found at start (1-based) and length replaced by
+// `with` ("begin" to "end", or nothing to take it out).
+QString withBlockReplaced(const QString& text, qint32 start, qint32 length, const QString& with) {
+    const qsizetype from = start - 1;
+    const qsizetype to = from + length;
+    const bool closeBefore = with.isEmpty() && joinsAnOpenBlock(text, from, to);
+    return text.left(from) + (closeBefore ? QStringLiteral("end") + CRLF : with) + text.mid(to);
+}
+
 QString couldNotWrite(const QString& path, const QString& error) {
     return QStringLiteral("Could not write %1: %2.").arg(path, error);
 }
@@ -243,7 +286,7 @@ QString ProfileStore::withKept(const QString& text, const QString& path) {
             v.attempts = record.attempts;
             block = rebuild(block, v);
         }
-        out = out.left(start - 1) + block + out.mid(start - 1 + length);
+        out = withBlockReplaced(out, start, length, block);
     }
     return out;
 }
@@ -307,7 +350,7 @@ ProfileStore::SaveResult ProfileStore::SaveProfile(const PlayerSession& s, qint1
                           ? QStringLiteral("Could not find %1.").arg(profilePath())
                           : QStringLiteral("%1 holds no player named \"%2\".").arg(profilePath(), s.PlayerName));
     }
-    const QString text = profile.text.left(start - 1) + rebuilt + profile.text.mid(start - 1 + length);
+    const QString text = withBlockReplaced(profile.text, start, length, rebuilt);
     QString error;
     if (!common::SaveStoredText(profilePath(), text, &error))
         return failed(SaveResult::WriteFailed, couldNotWrite(profilePath(), error));
@@ -342,19 +385,15 @@ QString ProfileStore::newBlock(const QString& name, bool hasPassword, const QStr
     return out;
 }
 
-QString ProfileStore::withListChanges(const QString& text, const QString& listedFrom, const QVector<PlayerEntry>& players) {
-    QSet<QString> stillListed;
-    for (const PlayerEntry& p : players)
-        if (!p.block.isEmpty()) stillListed.insert(p.name);
+QString ProfileStore::withListChanges(const QString& text, const QStringList& deleted, const QVector<PlayerEntry>& players) {
     QString out = text;
     // A player deleted goes with every block of the name.
-    for (const PlayerEntry& p : scanPlayers(listedFrom)) {
-        if (stillListed.contains(p.name)) continue;
+    for (const QString& name : deleted) {
         for (;;) {
             qint32 start = 0, length = 0;
-            blockOf(out, p.name, start, length);
+            blockOf(out, name, start, length);
             if (start <= 0) break;
-            out.remove(start - 1, length);
+            out = withBlockReplaced(out, start, length, QString());
         }
     }
     for (const PlayerEntry& p : players) {
@@ -363,14 +402,13 @@ QString ProfileStore::withListChanges(const QString& text, const QString& listed
         qint32 start = 0, length = 0;
         blockOf(out, p.name, start, length);
         if (start > 0) continue;
-        if (!out.isEmpty() && !out.endsWith(CRLF)) out += CRLF;
-        out += newBlock(p.name, p.hasPassword, p.password);
+        out = withBlockAdded(out, newBlock(p.name, p.hasPassword, p.password));
     }
     return out;
 }
 
-bool ProfileStore::SaveProfiles(const ProfileText& readWhenOpened, const QVector<PlayerEntry>& players, QString* why,
-                                QString* written) {
+bool ProfileStore::SaveProfiles(const ProfileText& readWhenOpened, const QVector<PlayerEntry>& players,
+                                const QStringList& deleted, QString* why) {
     if (!readWhenOpened.usable()) {
         if (why) *why = readWhenOpened.why;
         return false;
@@ -382,14 +420,13 @@ bool ProfileStore::SaveProfiles(const ProfileText& readWhenOpened, const QVector
         if (why) *why = now.why;
         return false;
     }
-    const QString text = withListChanges(now.text, readWhenOpened.text, players);
+    const QString text = withListChanges(now.text, deleted, players);
     QString error;
     if (!common::SaveStoredText(profilePath(), text, &error)) {
         if (why) *why = couldNotWrite(profilePath(), error);
         return false;
     }
     keptWritten(now.keptUpTo);
-    if (written) *written = text;
     return true;
 }
 
@@ -518,11 +555,9 @@ ProfileStore::ImportResult ProfileStore::importPlayer() {
         if (dialogs.messageBox(QStringLiteral("User profile exists. Overwrite?"), platform::YesNo | platform::Question,
                                QStringLiteral("Overwrite?"), main.mainWindow()) != platform::AnsYes)
             return giveUp(ImportResult::NotOverwritten);
-        text = profile.text.left(start - 1) + imported + profile.text.mid(start - 1 + length);
+        text = withBlockReplaced(profile.text, start, length, imported);
     } else {
-        text = profile.text;
-        if (!text.isEmpty() && !text.endsWith(CRLF)) text += CRLF;
-        text += imported;
+        text = withBlockAdded(profile.text, imported);
     }
     QString error;
     if (!common::SaveStoredText(profilePath(), text, &error)) {

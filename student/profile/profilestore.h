@@ -1,7 +1,8 @@
 #pragma once
 // The profile file: one "begin".."end" block per player, kept as a stored text in the data
 // folder. Every operation reads the file anew; none writes it after a read that failed, and
-// every write replaces the file whole (see common::writeFileAtomic).
+// every write replaces the file whole (see common::writeFileAtomic). No save changes how any
+// other player's block reads, whatever hand edits or cut-short writes left in the file.
 //
 // A save that fails is told in a "Profile Error" box. What SaveProfile could not write is
 // kept in memory and laid over the file by every read (so the lesson list and the player
@@ -85,16 +86,18 @@ public:
     static QVector<PlayerEntry> scanPlayers(const QString& text);
     // A new player's block: begin, name, password (when known), upper=89, lower=79, end.
     static QString newBlock(const QString& name, bool hasPassword, const QString& password);
-    // The profile text with what the list changed since it was read from listedFrom: the
-    // players no longer listed taken out (each block of the name), those added (no block yet)
-    // put at the end. Every other block and line stays as it stands in text.
-    static QString withListChanges(const QString& text, const QString& listedFrom, const QVector<PlayerEntry>& players);
+    // The profile text with the list's changes: the players deleted taken out (each block of
+    // the name that text holds), those added (no block yet) put after the last whole line (a
+    // last line cut short stays after them, unended, as every save keeps it). Only a name given
+    // as deleted is taken out: a block the list does not show (one written by someone else
+    // since the list was read) stays, as does every other block and line of text.
+    static QString withListChanges(const QString& text, const QStringList& deleted, const QVector<PlayerEntry>& players);
     // Reads the file again and writes it with the list's changes (withListChanges; no backup).
     // False, and nothing written, when the dialog's read of the file failed, the file cannot
     // be read now, or the write failed; *why (when given) then says why. The caller tells the
-    // user, since only it knows what the write was for. *written (when given): the text written.
+    // user, since only it knows what the write was for.
     static bool SaveProfiles(const ProfileText& readWhenOpened, const QVector<PlayerEntry>& players,
-                             QString* why = nullptr, QString* written = nullptr);
+                             const QStringList& deleted = {}, QString* why = nullptr);
 
     // The "Profile Error" box: what failed, why, and what became of the change.
     static void tellFailure(const QString& what, const QString& why, const QString& after, QWidget* owner);

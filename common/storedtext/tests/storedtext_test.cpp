@@ -1,5 +1,6 @@
 #include "common/storedtext/storedtext.h"
 #include "common/storedtext/getvalue.h"
+#include "common/storedtext/profilereader.h"
 #include "platform/vexel/vexel.h"
 
 #include <QDir>
@@ -289,6 +290,34 @@ TEST(ExtractBlock, FromAPositionFindsTheNextBlockOfTheSameName) {
     EXPECT_EQ(ExtractBlockFrom(start + length, start, length, text, "name=Ann"), second);
     EXPECT_EQ(start, first.size() + 1);
     EXPECT_EQ(ExtractBlockFrom(start + length, start, length, text, "name=Ann"), QString());
+}
+
+// The lines the reader gives a player: only those of the name's first block. A later block of
+// the name, lines outside the blocks and a last line without its line end are no one's.
+TEST(ProfileReader, APlayerIsTheFirstBlockOfTheNameAlone) {
+    const QString ann = lines({"begin", "name=Ann", "password=a", "lesson1=L3S10M1Q1", "end"});
+    const QString again = lines({"begin", "name=Ann", "password=b", "lesson1=L5S50M5Q5", "lesson2=L3S20M2Q2", "end"});
+    const QString boUnended = lines({"begin", "name=Bo", "lesson3=L4S30M1Q1"});
+    const struct { const char* what; QString text; const char* lessons; } cases[] = {
+        {"a later block of the name", ann + again, "Ann 1:3,10,1,1"},
+        {"lines outside the blocks", lines({"lesson2=L3S20M2Q2"}) + ann + lines({"lesson3=L3S20M2Q2"}), "Ann 1:3,10,1,1"},
+        {"a last line cut short", ann + boUnended + "lesson4=L4S75", "Ann 1:3,10,1,1|Bo 3:4,30,1,1"},
+        {"a last block's end cut short", ann + boUnended + "end", "Ann 1:3,10,1,1|Bo 3:4,30,1,1"},
+    };
+    for (const auto& c : cases) {
+        QStringList read;
+        for (const ProfilePlayer& p : readProfilePlayers(c.text)) {
+            QString player = p.name;
+            for (auto it = p.lessons.cbegin(); it != p.lessons.cend(); ++it)
+                player += QString(" %1:%2,%3,%4,%5").arg(it.key()).arg(it->level).arg(it->average).arg(it->completed)
+                              .arg(it->attempts);
+            read << player;
+            const std::optional<ProfilePlayer> alone = readProfilePlayer(c.text, p.name);
+            ASSERT_TRUE(alone.has_value()) << c.what;
+            EXPECT_EQ(alone->lessons.keys(), p.lessons.keys()) << c.what;
+        }
+        EXPECT_EQ(read.join('|').toStdString(), c.lessons) << c.what;
+    }
 }
 
 TEST(SplitToArray, NonBlankLinesToTheEnd) {

@@ -354,7 +354,7 @@ const QString kCyBlock = lines({"begin", "name=Cy", "password=c", "upper=89", "l
 const QString kDanBlock = lines({"begin", "name=Dan", "password=d", "upper=89", "lower=79", "end"});
 
 // One use of the dialog: a name to add first (with the password "d"), then a player to log in
-// or to delete, with that player's password.
+// or to delete, with that player's password (none: Cancel at the password question).
 struct ListUse {
     const char* add = nullptr;
     const char* login = nullptr;
@@ -365,7 +365,7 @@ struct ListUse {
 void use(PlayerForm& form, const ListUse& u, const std::function<void(std::deque<std::optional<QString>>)>& answer) {
     std::deque<std::optional<QString>> answers;
     if (u.add) answers.push_back(QString("d"));
-    answers.push_back(QString(u.password));
+    answers.push_back(u.password ? std::optional<QString>(u.password) : std::nullopt);
     answer(answers);
     if (u.add) {
         form.changeName(u.add);
@@ -405,6 +405,17 @@ TEST_F(PlayerFormTest, AListSaveChangesOnlyWhatTheDialogChanged) {
          stray + kAnnBlock + stray + kCyBlock + annAgain + kDanBlock},
         {"delete a player twice in the file", stray + kAnnBlock + stray + kCyBlock + annAgain, {nullptr, nullptr, "Ann", "a"},
          stray + stray + kCyBlock},
+        // The lines after a block taken out never become a line of a block before it that has
+        // lost its "end": that block is closed where the one taken out began.
+        {"delete the player after a block without its end", kBoUnended + kAnnBlock + kCyBlock,
+         {nullptr, nullptr, "Ann", "a"}, kBoUnended + kCyBlock},
+        {"delete the player after a block without its end, lines outside the blocks", kBoUnended + kAnnBlock + stray + kCyBlock,
+         {nullptr, nullptr, "Ann", "a"}, kBoUnended + "end" + CRLF + stray + kCyBlock},
+        // A last line cut short stays the file's last bytes, unended: a player added goes before it.
+        {"add Dan to a file whose last line is cut", kAnnBlock + kCyBlock + kBoUnended + "lesson3=L4S75",
+         {"Dan", "Ann", nullptr, "a"}, kAnnBlock + kCyBlock + kBoUnended + kDanBlock + "lesson3=L4S75"},
+        {"delete the player whose last line is cut", kAnnBlock + kCyBlock + kBoUnended + "lesson3=L4S75",
+         {nullptr, nullptr, "Bo", "b"}, kAnnBlock + kCyBlock + "lesson3=L4S75"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -457,6 +468,68 @@ TEST_F(PlayerFormTest, AListSaveKeepsWhatWasSavedSinceTheDialogOpened) {
         const QString ann = u.remove ? QString() : kAnnBlock;
         const QString dan = u.add ? kDanBlock : QString();
         EXPECT_EQ(profileText().toStdString(), (ann + kBoUnended + cySaved + dan).toStdString());
+    }
+}
+
+// Each save of one opening of the dialog takes out only the players deleted in it. A block that
+// someone else wrote after the dialog opened (another program on the same file, a hand edit)
+// stays through every later save of that opening, and so does a block of a deleted player's
+// name written after the delete: that is someone else's player, not the one deleted here.
+TEST_F(PlayerFormTest, EverySaveOfAnOpeningKeepsWhatCameMeanwhile) {
+    const QString hal = lines({"begin", "name=Hal", "password=h", "lesson2=L3S50M1Q1", "end"});
+    const QString boAgain = lines({"begin", "name=Bo", "password=new", "end"});
+    const QString denied = "Password Verification Failure: You don't have sufficient permission to delete this user profile.";
+    // A step is a block written from outside or a use of the dialog.
+    struct Step {
+        QString outside;
+        ListUse use;
+    };
+    const struct {
+        const char* what;
+        std::vector<Step> steps;
+        QString after;
+        QStringList messages;
+    } cases[] = {
+        {"Hal before the first save; delete Bo, log in as Ann",
+         {{hal, {}}, {{}, {nullptr, nullptr, "Bo", "b"}}, {{}, {nullptr, "Ann", nullptr, "a"}}},
+         kAnnBlock + kCyBlock + hal, {}},
+        {"Hal between two saves; delete Bo, delete Cy, add Dan and log in as Dan",
+         {{{}, {nullptr, nullptr, "Bo", "b"}}, {hal, {}}, {{}, {nullptr, nullptr, "Cy", "c"}},
+          {{}, {"Dan", "Dan", nullptr, "d"}}},
+         kAnnBlock + hal + kDanBlock, {}},
+        {"a cancelled delete saves too; then delete Bo, log in as Ann",
+         {{hal, {}}, {{}, {nullptr, nullptr, "Cy", nullptr}}, {{}, {nullptr, nullptr, "Bo", "b"}},
+          {{}, {nullptr, "Ann", nullptr, "a"}}},
+         kAnnBlock + kCyBlock + hal, {denied}},
+        {"Bo written again after his delete; log in as Ann",
+         {{{}, {nullptr, nullptr, "Bo", "b"}}, {boAgain, {}}, {{}, {nullptr, "Ann", nullptr, "a"}}},
+         kAnnBlock + kCyBlock + boAgain, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeProfile(kAnnBlock + kBoUnended + kCyBlock);
+        dialogs_.shown.clear();
+        PlayerForm form;
+        form.load();
+        ASSERT_EQ(form.names(), (QStringList{"Ann", "Bo", "Cy"}));
+        for (const Step& step : c.steps) {
+            if (!step.outside.isEmpty()) {
+                writeProfile(profileText() + step.outside);
+            } else {
+                use(form, step.use, [this](auto answers) { answerPasswords(std::move(answers)); });
+            }
+        }
+        EXPECT_EQ(messages(), c.messages);
+        EXPECT_TRUE(form.accepted);
+        EXPECT_EQ(profileText().toStdString(), c.after.toStdString());
+
+        // Hal's next result is saved into his block.
+        if (!c.after.contains(hal)) continue;
+        PlayerSession halPlaying;
+        halPlaying.PlayerName = "Hal";
+        halPlaying.PlayerPassword = "h";
+        EXPECT_EQ(ProfileStore::SaveProfile(halPlaying, 2, 3), ProfileStore::SaveResult::Saved);
+        EXPECT_EQ(messages(), c.messages);
     }
 }
 

@@ -112,7 +112,7 @@ TEST_F(ProfileTest, RandomProfileTextsKeepEveryOtherBlockWhole) {
             common::ParseScoreRecord(t, 3, 12, record, level);
         }
         // A save of the list with nothing changed gives the text back as it stands.
-        EXPECT_EQ(ProfileStore::withListChanges(text, text, players), text);
+        EXPECT_EQ(ProfileStore::withListChanges(text, {}, players), text);
 
         // A save as one of the players (or as nobody) changes that player's block only.
         writeProfile(text);

@@ -73,12 +73,14 @@ int saveAll() {
         if (profile.status != ProfileRead::Ok) return 3;
         QVector<PlayerEntry> list = ProfileStore::scanPlayers(profile.text);
         int visit = 0;
+        QStringList deleted;
         if (!list.isEmpty() && list.last().name == QLatin1String("Visitor")) {
             visit = list.last().password.mid(1).toInt();
             list.removeLast();
+            deleted << QStringLiteral("Visitor");
         }
         list.append(PlayerEntry{QStringLiteral("Visitor"), true, QStringLiteral("v%1").arg(visit + 1), QString()});
-        if (!ProfileStore::SaveProfiles(profile, list)) return 4;
+        if (!ProfileStore::SaveProfiles(profile, list, deleted)) return 4;
         said("saved");
     }
 }

@@ -170,6 +170,10 @@ TEST_F(SaveProfileTest, ABlockWithoutItsEndEndsAtTheNextBegin) {
         {"the one before it, itself without an end", annUnended + bo + cy, "Ann", "a",
          saved("Ann", "a", {"lesson2=L3S70M1Q1", "upper=89", "lower=79", "practice=false", "interval=3", "end"}) + bo + cy},
         {"the one after it", annUnended + bo + cy, "Bo", "b", annUnended + boSaved + cy},
+        // A last line cut short stays the text's last bytes, unended, after the block it cuts.
+        {"its own player, the last line cut", ann + cy + bo + "lesson3=L4S75", "Bo", "b", ann + cy + boSaved + "lesson3=L4S75"},
+        {"another player, the last line cut", ann + cy + bo + "lesson3=L4S75", "Cy", "c",
+         ann + cySaved + bo + "lesson3=L4S75"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -211,19 +215,24 @@ TEST_F(ProfileTest, SaveProfilesWritesTheListsChanges) {
     players.removeAt(1);  // Anna deleted
     players.append(PlayerEntry{"Dora", true, "pw", QString()});
     players.append(PlayerEntry{"Eve", false, QString(), QString()});
-    ASSERT_TRUE(ProfileStore::SaveProfiles(read, players));
+    ASSERT_TRUE(ProfileStore::SaveProfiles(read, players, {"Anna"}));
     EXPECT_EQ(profileText(), kAnn + kBob +
                                  lines({"begin", "name=Dora", "password=pw", "upper=89", "lower=79", "end"}) +
                                  lines({"begin", "name=Eve", "upper=89", "lower=79", "end"}));
     EXPECT_FALSE(QFileInfo::exists(ProfileStore::backupPath()));
 
-    // An empty list takes out the players it listed: those saved since it was read stay,
-    // until a list that holds them is emptied. A failed read never writes.
+    // Only the players given as deleted are taken out, each with every block of the name; a
+    // list that no longer shows a player takes out nothing by that alone. A failed read never
+    // writes.
     ASSERT_TRUE(ProfileStore::SaveProfiles(read, {}));
+    EXPECT_EQ(profileText(), kAnn + kBob +
+                                 lines({"begin", "name=Dora", "password=pw", "upper=89", "lower=79", "end"}) +
+                                 lines({"begin", "name=Eve", "upper=89", "lower=79", "end"}));
+    ASSERT_TRUE(ProfileStore::SaveProfiles(read, {}, {"Ann", "Bob", "Nobody"}));
     EXPECT_EQ(profileText(), lines({"begin", "name=Dora", "password=pw", "upper=89", "lower=79", "end"}) +
                                  lines({"begin", "name=Eve", "upper=89", "lower=79", "end"}));
     read = ProfileStore::read();
-    ASSERT_TRUE(ProfileStore::SaveProfiles(read, {}));
+    ASSERT_TRUE(ProfileStore::SaveProfiles(read, {}, {"Dora", "Eve"}));
     EXPECT_EQ(profileText(), QString());
     putBytes(ProfileStore::profilePath(), "\"garbage\"\r\n");
     const ProfileText failed = ProfileStore::read();
