@@ -453,14 +453,13 @@ TEST_F(HallbrinWindow, ClosingAsksToSaveThenSendsEveryClientAway) {
     EXPECT_TRUE(a->isConnected());
     EXPECT_TRUE(b->isConnected());
 
-    // Exit asks, and after No the close asks once more, now with Cancel.
-    dialogs.answers = {platform::AnsNo, platform::AnsNo};
+    // Exit asks once, as the close does; No leaves.
+    dialogs.answers = {platform::AnsNo};
     w->mnuFileExit->trigger();
     ASSERT_TRUE(waitUntil([&] { return !w->isVisible(); }));
-    ASSERT_EQ(dialogs.shown.size(), 3);
+    ASSERT_EQ(dialogs.shown.size(), 2);
     EXPECT_EQ(dialogs.shown[1].text, "Do you want to Save default.mdb");
-    EXPECT_EQ(dialogs.shown[1].style, platform::YesNo);
-    EXPECT_EQ(dialogs.shown[2].style, platform::YesNoCancel);
+    EXPECT_EQ(dialogs.shown[1].style, platform::YesNoCancel);
     EXPECT_FALSE(a->isConnected());
     EXPECT_FALSE(b->isConnected());
     EXPECT_EQ(a->ServerReply(), "@@CLOSE_SERVER:<");
@@ -476,43 +475,59 @@ TEST_F(HallbrinWindow, ClosingWithoutResultsAsksNothing) {
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
 
-// A close during a poll stops it as Esc does: what has come is imported, even when the close
-// is then cancelled, and the status bar says how it ended.
+// A close or Exit during a poll stops it as Esc does: what has come is imported, even when the
+// close is then cancelled, and the status bar says how it ended. The save question is asked
+// once.
 TEST_F(HallbrinWindow, ACloseThatCutsAPollShortKeepsWhatCame) {
-    CountingHallbrin w(scratchOptions(data.path(), share.path()));
-    w.server().setRequestTimeoutMs(60000);
-    w.server().setHostNameLookup({});
-    w.Form_Load();
-    w.show();
-    auto a = student("LAB1", block("Ann", "a"), w.listeningPort());
-    ASSERT_TRUE(waitUntil([&] { return w.server().clientCount() == 1; }));
-    FakeClient silent(w.listeningPort());  // keeps the poll waiting on its answer
-    ASSERT_TRUE(waitUntil([&] { return w.server().clientCount() == 2; }));
-    auto c = student("LAB3", block("Cy", "c"), w.listeningPort());
-    ASSERT_TRUE(waitUntil([&] { return w.server().clientCount() == 3; }));
-    w.mnuRefresh_Click();
-    ASSERT_TRUE(waitUntil([&] { return silent.requests.size() == 1; }));
-    // Ann and Cy have answered and wait to be imported: the silent program, which never named
-    // its computer, may yet name theirs.
-    ASSERT_TRUE(waitUntil([&] { return w.statusText() == "Refreshing: 2 of 3 answered"; }));
-    pump(50);  // a chance for a profile to come in too early
-    EXPECT_EQ(count(w.DatabasePath, "Student"), 0);
-    const int trees = w.treeBuilds, lists = w.listBuilds;
+    const struct {
+        const char* what;
+        std::function<void(frmHallbrin&)> leave;
+    } ways[] = {
+        {"the window's close", [](frmHallbrin& w) { w.close(); }},
+        {"File > Exit", [](frmHallbrin& w) { w.mnuFileExit->trigger(); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        QTemporaryDir data;
+        dialogs.shown.clear();
+        CountingHallbrin w(scratchOptions(data.path(), share.path()));
+        w.server().setRequestTimeoutMs(60000);
+        w.server().setHostNameLookup({});
+        w.Form_Load();
+        w.show();
+        auto a = student("LAB1", block("Ann", "a"), w.listeningPort());
+        ASSERT_TRUE(waitUntil([&] { return w.server().clientCount() == 1; }));
+        FakeClient silent(w.listeningPort());  // keeps the poll waiting on its answer
+        ASSERT_TRUE(waitUntil([&] { return w.server().clientCount() == 2; }));
+        auto c = student("LAB3", block("Cy", "c"), w.listeningPort());
+        ASSERT_TRUE(waitUntil([&] { return w.server().clientCount() == 3; }));
+        w.mnuRefresh_Click();
+        ASSERT_TRUE(waitUntil([&] { return silent.requests.size() == 1; }));
+        // Ann and Cy have answered and wait to be imported: the silent program, which never named
+        // its computer, may yet name theirs.
+        ASSERT_TRUE(waitUntil([&] { return w.statusText() == "Refreshing: 2 of 3 answered"; }));
+        pump(50);  // a chance for a profile to come in too early
+        EXPECT_EQ(count(w.DatabasePath, "Student"), 0);
+        const int trees = w.treeBuilds, lists = w.listBuilds;
 
-    dialogs.answers = {platform::AnsCancel};
-    w.close();
-    ASSERT_TRUE(waitUntil([&] { return dialogs.shown.size() == 1; }));
-    EXPECT_EQ(dialogs.shown[0].text, "Do you want to Save default.mdb");
-    EXPECT_TRUE(w.isVisible());
-    EXPECT_FALSE(w.poll().isRunning());
-    EXPECT_TRUE(w.mnuRefresh->isEnabled());
-    EXPECT_TRUE(w.mnuFileSaveAs->isEnabled());
-    EXPECT_EQ(rows(w.DatabasePath, "SELECT StudentName FROM Student ORDER BY StudentID"), QStringList({"Ann", "Cy"}));
-    EXPECT_EQ(w.treeBuilds, trees + 1);
-    EXPECT_EQ(w.listBuilds, lists + 1);
-    EXPECT_EQ(w.statusText(),
-              "Refresh stopped on closing: 2 of 3 programs answered; 2 players imported; no profile from 127.0.0.1.");
-    EXPECT_TRUE(a->isConnected());
+        dialogs.answers = {platform::AnsCancel, platform::AnsNo};
+        way.leave(w);
+        ASSERT_TRUE(waitUntil([&] { return !dialogs.shown.isEmpty(); }));
+        pump(50);  // a chance for a second question
+        ASSERT_EQ(dialogs.shown.size(), 1);
+        EXPECT_EQ(dialogs.shown[0].text, "Do you want to Save default.mdb");
+        EXPECT_EQ(dialogs.shown[0].style, platform::YesNoCancel);
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_FALSE(w.poll().isRunning());
+        EXPECT_TRUE(w.mnuRefresh->isEnabled());
+        EXPECT_TRUE(w.mnuFileSaveAs->isEnabled());
+        EXPECT_EQ(rows(w.DatabasePath, "SELECT StudentName FROM Student ORDER BY StudentID"), QStringList({"Ann", "Cy"}));
+        EXPECT_EQ(w.treeBuilds, trees + 1);
+        EXPECT_EQ(w.listBuilds, lists + 1);
+        EXPECT_EQ(w.statusText(),
+                  "Refresh stopped on closing: 2 of 3 programs answered; 2 players imported; no profile from 127.0.0.1.");
+        EXPECT_TRUE(a->isConnected());
+    }
 }
 
 // Exit with a laptop asleep: the status bar says what shut-down waits for, and it waits one
