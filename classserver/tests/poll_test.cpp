@@ -271,9 +271,64 @@ TEST(PollStatusText, APlayerHeldTwiceIsNamedHoweverNarrow) {
     r.asked = r.answered = 2;
     r.missing.push_back({"MUSIC-LAB-07", PollReport::Why::NoAnswer});
     r.shared.push_back({"PC-TWIN", 2, {"Ann"}});
-    const QString shortest = pollStatusText(describePoll(r), [](const QString&) { return false; });
-    EXPECT_EQ(shortest, "Refresh: 2 of 2 programs answered; 0 players imported; no profile from 1 computer; two "
-                        "student programs call themselves PC-TWIN and both hold Ann: give each computer a name of its own.");
+    const QString shortest = pollStatusText(describePoll(r), [](const QString& t) { return int(t.size()); }, 0);
+    EXPECT_EQ(shortest, "Refresh: 2 of 2 answered; 0 imported; two programs named PC-TWIN hold Ann: give each "
+                        "computer a name of its own; no profile from 1 computer.");
+}
+
+// A list is shortened only where that makes it shorter; as room runs out, the players held by
+// programs of one computer name are told in fewer words and before the computers counted, then
+// the head too. Widths here are counted in characters.
+TEST(PollStatusText, AShortenedListIsNeverLongerThanTheWholeOne) {
+    auto report = [](const QStringList& missing, const QVector<PollReport::Shared>& shared) {
+        PollReport r;
+        r.asked = 4;
+        r.answered = 4 - int(missing.size());
+        for (const QString& m : missing) r.missing.push_back({m, PollReport::Why::NoAnswer});
+        r.shared = shared;
+        return r;
+    };
+    const PollReport::Shared annBo{"PC-TWIN", 2, {"Ann", "Bo"}};
+    const PollReport::Shared six{"PC-TWIN", 2, {"Ann", "Ben", "Cy", "Dan", "Eve", "Fay"}};
+    const struct {
+        const char* what;
+        PollReport report;
+        int less;   // room: so much less than the whole text
+        QString shown;
+        PollOccasion occasion = {};
+    } cases[] = {
+        {"one computer, named however narrow", report({"PC-3"}, {}), 1000,
+         "Refresh: 3 of 4 answered; 0 imported; no profile from PC-3."},
+        {"many computers, the first ones named", report({"MUSIC-LAB-01", "MUSIC-LAB-02", "MUSIC-LAB-03"}, {}), 3,
+         "Refresh: 1 of 4 programs answered; 0 players imported; no profile from MUSIC-LAB-01, MUSIC-LAB-02 and 1 more."},
+        {"two players, both named", report({}, {annBo}), 1,
+         "Refresh: 4 of 4 programs answered; 0 players imported; two programs named PC-TWIN hold Ann, Bo: give each "
+         "computer a name of its own."},
+        // "Ann, Ben, Cy, Dan and 2 more" is longer than the whole list.
+        {"six players, the first ones named", report({}, {six}), 1,
+         "Refresh: 4 of 4 programs answered; 0 players imported; two student programs call themselves PC-TWIN and "
+         "both hold Ann, Ben, Cy and 3 more: give each computer a name of its own."},
+        {"players before the computers counted", report({"MUSIC-LAB-01", "MUSIC-LAB-02"}, {annBo}), 60,
+         "Refresh: 2 of 4 answered; 0 imported; two programs named PC-TWIN hold Ann, Bo: give each computer a name of "
+         "its own; no profile from 2 computers."},
+        {"File > Open, stopped", [&] {
+             PollReport r = report({"PC-3"}, {annBo});
+             r.cancelled = true;
+             r.stoppedBy = StopReason::Escape;
+             return r;
+         }(), 40,
+         "Opened Monday.mdb; asking stopped: 3 of 4 answered; 0 imported; two programs named PC-TWIN hold Ann, Bo: give "
+         "each computer a name of its own; no profile from PC-3.",
+         {PollOccasion::Command::Open, "/classes/Monday.mdb", {}}},
+    };
+    const auto chars = [](const QString& t) { return int(t.size()); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PollStatus status = describePoll(c.report, c.occasion);
+        const QString shown = pollStatusText(status, chars, int(pollStatusText(status).size()) - c.less);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_FALSE(shown.contains("Ann and 1 more")) << shown.toStdString();
+    }
 }
 
 TEST_F(ClassPollLoopback, AbortedPollAsksNoMore) {

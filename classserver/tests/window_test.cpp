@@ -871,6 +871,65 @@ TEST_F(HallbrinWindow, APlayerTwoProgramsOfOneNameHoldIsNeverMixedWhileHallbrinR
     }
 }
 
+// At the width Hallbrin opens with, the sentence about two programs of one computer name shows
+// the computer and the players whole, and what to do, after a Refresh and after File > New and
+// File > Open, whose openings are longer. A list is shortened only where that makes it shorter:
+// "Ann and 1 more" is longer than "Ann, Bo".
+TEST_F(HallbrinWindow, TheSentenceAboutTwoProgramsOfOneNameStandsWholeAtTheOpeningWidth) {
+    QTemporaryDir saved;
+    const QString monday = saved.path() + "/Monday.mdb";
+    ASSERT_TRUE(makeWorkingCopy(templatePath(), monday));
+    auto w = makeWindow();
+    w->Form_Load();
+    // The width it opens with on a classroom screen; the test screen is narrower, and showing
+    // the window there fits it in.
+    const int opening = w->width();
+    ASSERT_EQ(opening, 900);
+    w->show();
+    w->resize(opening, w->height());
+    ASSERT_TRUE(waitUntil([&] { return w->width() == opening; }));
+    std::vector<std::unique_ptr<FakeClient>> room;
+    for (int i = 0; i < 2; ++i) {
+        room.push_back(std::make_unique<FakeClient>(w->listeningPort()));
+        room.back()->onRequest = FakeClient::answering(
+            "PC-TWIN", "Tonvale 1.2",
+            platform::Vexel::EncodeText(block("Ann", "a") + block("Bo", "b"), platform::kStoredTextKey));
+        ASSERT_TRUE(waitUntil([&] { return w->server().clientCount() == i + 1; }));
+    }
+    QSignalSpy done(w.get(), &frmHallbrin::pollFinished);
+    const struct {
+        const char* what;
+        std::function<void()> run;
+        QString opening;
+    } occasions[] = {
+        {"Refresh", [&] { w->mnuRefresh->trigger(); }, "Refresh: "},
+        {"File > New", [&] { w->mnuFileNew->trigger(); }, "New class database; "},
+        {"File > Open", [&] {
+             dialogs.files = {monday};
+             w->mnuFileOpen->trigger();
+         }, "Opened Monday.mdb; "},
+    };
+    for (const auto& o : occasions) {
+        SCOPED_TRACE(o.what);
+        w->DataChanged = false;  // nothing to ask about before New and Open
+        const int before = done.count();
+        o.run();
+        ASSERT_TRUE(waitUntil([&] { return done.count() == before + 1; }));
+        EXPECT_TRUE(w->statusText().startsWith(o.opening)) << w->statusText().toStdString();
+        EXPECT_TRUE(w->statusText().endsWith("; two student programs call themselves PC-TWIN and both hold Ann, Bo: "
+                                             "give each computer a name of its own."))
+            << w->statusText().toStdString();
+        const QString shown = w->lblRefresh->text();
+        EXPECT_TRUE(shown.startsWith(o.opening)) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QRegularExpression("\\bPC-TWIN\\b.*\\bAnn, Bo: give each computer a name of its "
+                                                      "own\\.$")))
+            << shown.toStdString();
+        EXPECT_LE(w->lblRefresh->fontMetrics().horizontalAdvance(shown), w->lblRefresh->contentsRect().width());
+        EXPECT_TRUE(w->statusBar()->grab().save(
+            testOutputPath(QString("hallbrin_twins_900_%1.png").arg(QString(o.what).remove(QRegularExpression("\\W"))))));
+    }
+}
+
 // A frozen computer (a laptop gone to sleep) is named when it does not answer. The teacher need
 // not wait for it: Esc or a second Refresh! stops the waiting, and what has come is imported.
 TEST_F(HallbrinWindow, RefreshCountsAsItGoesNamesTheSilentAndStopsOnRequest) {
