@@ -16,6 +16,7 @@
 #include <QTreeWidget>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "classserver/classserver.h"
 #include "classserver/frmhallbrin.h"
