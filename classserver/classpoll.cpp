@@ -1,7 +1,6 @@
 #include "classpoll.h"
 
 #include <QElapsedTimer>
-#include <QHash>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
@@ -13,7 +12,6 @@
 namespace classserver {
 
 struct ClassPoll::ImportJob {
-    size_t program = 0;
     QByteArray message;   // the answer, its stored profile from storedAt on
     qsizetype storedAt = 0;
     QString dbPath, computer, product;
@@ -80,7 +78,6 @@ bool ClassPoll::start(const QString& dbPath) {
         Program p;
         p.slot = slot;
         p.label = server_.peerLabel(slot);
-        p.namedBefore = server_.peerName(slot);
         programs_.push_back(p);
     }
     // Every client is asked now; the answers come in any order.
@@ -178,15 +175,15 @@ void ClassPoll::importNext() {
 }
 
 // Whether a program still being asked may yet give that computer name (as the import compares
-// names: exactly). One that named its computer at an earlier poll is taken at its word.
-bool ClassPoll::mayName(const Program& program, const QString& computer) const {
-    if (program.named) return program.computer == computer;
-    return program.namedBefore.isEmpty() || program.namedBefore == computer.trimmed();
+// names: exactly). One that has not named its computer in this poll may name any.
+bool ClassPoll::mayName(const Program& program, const QString& computer) {
+    return !program.named || program.computer == computer;
 }
 
-// Whether the profile of program i may be imported now, with the players it shares with other
-// programs of its computer name and product left out; false while it waits for a name, or for
-// the players of those programs to be read.
+// Whether the profile of program i may be imported now, with what it leaves out decided; false
+// while it waits for a name, or for the players of its name's programs to be read. Every program
+// of its computer name and product that gave a profile is decided at once: no profile of that
+// name has gone in before, and none comes after.
 bool ClassPoll::checkShared(size_t i) {
     Program& p = programs_[i];
     for (const Program& q : programs_)
@@ -195,13 +192,11 @@ bool ClassPoll::checkShared(size_t i) {
     std::vector<size_t> group, unread;
     for (size_t j = 0; j < programs_.size(); ++j) {
         const Program& q = programs_[j];
-        if ((q.state != State::Ready && q.state != State::Done) || q.computer != p.computer ||
-            productBaseOf(q.product) != base)
-            continue;
+        if (q.state != State::Ready || q.computer != p.computer || productBaseOf(q.product) != base) continue;
         group.push_back(j);
         if (!q.players) unread.push_back(j);
     }
-    if (group.size() < 2) {
+    if (group.size() < 2 && !shared_.remembers(p.computer, base)) {
         p.checked = true;
         return true;
     }
@@ -209,16 +204,12 @@ bool ClassPoll::checkShared(size_t i) {
         readPlayers(unread);
         return false;
     }
-    QHash<QString, int> holders;
-    for (size_t j : group)
-        for (const QString& name : *programs_[j].players) ++holders[name];
-    QSet<QString> shared;
-    for (auto it = holders.cbegin(); it != holders.cend(); ++it)
-        if (it.value() > 1) shared.insert(it.key());
-    for (size_t j : group) {
-        if (programs_[j].state != State::Ready) continue;
-        programs_[j].leaveOut = shared;
-        programs_[j].checked = true;
+    QVector<QStringList> players;
+    for (size_t j : group) players << *programs_[j].players;
+    const QVector<QStringList> leaveOut = shared_.decide(p.computer, base, players);
+    for (size_t k = 0; k < group.size(); ++k) {
+        programs_[group[k]].leaveOut = leaveOut[qsizetype(k)];
+        programs_[group[k]].checked = true;
     }
     return true;
 }
@@ -260,14 +251,13 @@ void ClassPoll::startImport(size_t i) {
     Program& program = programs_[i];
     program.state = State::Done;
     auto job = std::make_shared<ImportJob>();
-    job->program = i;
     job->message = std::move(program.message);
     program.message = QByteArray();
     job->storedAt = program.storedAt;
     job->dbPath = dbPath_;
     job->computer = program.computer;
     job->product = program.product;
-    job->leaveOut = program.leaveOut;
+    job->leaveOut = QSet<QString>(program.leaveOut.cbegin(), program.leaveOut.cend());
     job_ = job;
     const std::atomic<bool>* cancel = &cancel_;
     worker_ = QThread::create([job, cancel] {
@@ -295,8 +285,6 @@ void ClassPoll::startImport(size_t i) {
 
 void ClassPoll::account(const ImportJob& job) {
     report_.importMs += job.ms;
-    // What it holds, should a program of its name come after it.
-    if (job.program < programs_.size()) programs_[job.program].players = job.result.names;
     if (!job.decoded) {
         report_.failures.push_back({job.computer, 0, QStringLiteral("its profile could not be read")});
         ++report_.skipped;
@@ -334,30 +322,18 @@ void ClassPoll::collectMissing() {
     collectShared();
 }
 
-// The players left out for being held by more than one program of one computer name.
+// The players left out for being held by more than one program of one computer name: what
+// checkShared decided, no more.
 void ClassPoll::collectShared() {
     report_.shared.clear();
-    std::vector<bool> seen(programs_.size(), false);
-    for (size_t i = 0; i < programs_.size(); ++i) {
-        if (seen[i] || !programs_[i].players) continue;
-        const QString& computer = programs_[i].computer;
-        const int base = productBaseOf(programs_[i].product);
-        QStringList order;
-        QHash<QString, int> holders;
-        for (size_t j = i; j < programs_.size(); ++j) {
-            const Program& q = programs_[j];
-            if (seen[j] || !q.players || q.computer != computer || productBaseOf(q.product) != base) continue;
-            seen[j] = true;
-            for (const QString& name : *q.players)
-                if (holders[name]++ == 0) order << name;
-        }
-        for (const QString& name : order) {
-            const int n = holders.value(name);
-            if (n < 2) continue;
+    for (const Program& p : programs_) {
+        const int base = productBaseOf(p.product);
+        for (const QString& name : p.leaveOut) {
+            const int n = shared_.holders(p.computer, base, name);
             auto entry = std::find_if(report_.shared.begin(), report_.shared.end(), [&](const PollReport::Shared& s) {
-                return s.computer == computer && s.programs == n;
+                return s.computer == p.computer && s.programs == n;
             });
-            if (entry == report_.shared.end()) entry = report_.shared.insert(report_.shared.end(), {computer, n, {}});
+            if (entry == report_.shared.end()) entry = report_.shared.insert(report_.shared.end(), {p.computer, n, {}});
             if (!entry->players.contains(name)) entry->players << name;
         }
     }

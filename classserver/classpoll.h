@@ -10,10 +10,12 @@
 // program at a time in slot order (importNext), so students get their ids in the same order
 // whatever the order of the answers. A student is found by its name, its computer name and its
 // product, so two programs that give one computer name (a lab made from one disk image) would
-// write two students of one name into one record: such a player is imported from none of them
-// (shared players). A profile therefore waits too until every program that may give its
-// computer name has given one, or gives no profile: one that gave another name at an earlier
-// poll is taken to give it again. A profile is decoded and imported on a worker thread
+// write two students of one name into one record: such a player is imported from none of them,
+// at this poll and every later one of this ClassPoll (SharedPlayers decides which). A profile
+// therefore waits too until every program that may yet give its computer name in this poll
+// has given one or given up, so that the players of all the programs of that name are known
+// before any of them goes in; a name given at an earlier poll is no promise, as a computer may
+// have been renamed meanwhile. A profile is decoded and imported on a worker thread
 // with a connection of its own, so even the largest one never holds up the window. Every
 // program that gives no profile is named in the report with why.
 //
@@ -28,6 +30,8 @@
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include "sharedplayers.h"
 
 class QThread;
 
@@ -92,9 +96,10 @@ struct PollReport {
     QVector<Note> overLimit;  // computers whose profile held more players than are read
     QVector<Note> failures;   // computers whose answers could not be imported
 
-    // Players held by more than one program that gives one computer name (with one product),
-    // imported from none of them: one entry for each computer name and number of programs
-    // holding, its players in the order the programs (in slot order) hold them.
+    // Players left out for being held by more than one program that gives one computer name
+    // (with one product), at this poll or an earlier one: one entry for each computer name and
+    // number of programs seen holding, its players in the order the programs (in slot order)
+    // hold them.
     struct Shared {
         QString computer;    // as the programs gave it
         int programs = 0;    // how many programs hold each of the players
@@ -111,7 +116,8 @@ public:
     ~ClassPoll() override;
 
     // Starts a poll of the clients connected now, importing into the database at dbPath;
-    // false when one is running.
+    // false when one is running. The players it has seen held by two programs of one computer
+    // name stay left out at every later poll.
     bool start(const QString& dbPath);
     bool isRunning() const { return running_; }
     // How long a question waits for its answer (the server's request deadline).
@@ -140,13 +146,12 @@ private:
         State state = State::Asking;
         std::optional<PollReport::Why> missing;  // why it gave no profile
         QString label;           // what it is known by, kept for a program that leaves
-        QString namedBefore;     // the computer name it gave before this poll, if any
         bool named = false;      // it has named its computer in this poll
         QString computer;
         QString product;
-        bool checked = false;    // its players were held against those of its name's other programs
+        bool checked = false;    // what it leaves out is decided
         std::optional<QStringList> players;  // the players read from its profile, once read
-        QSet<QString> leaveOut;  // its players that another program of its name holds too
+        QStringList leaveOut;    // its players held by other programs of its name, in its order
         QByteArray message;      // the answer to "@@GET_DATA", its stored profile from storedAt on
         qsizetype storedAt = 0;
         int deadlinesBefore = 0; // deadlines in series when its question was sent
@@ -157,7 +162,7 @@ private:
     // The program's questions are over: ready to import, or skipped with why.
     void settle(size_t i, State state, std::optional<PollReport::Why> why = std::nullopt);
     void importNext();
-    bool mayName(const Program& program, const QString& computer) const;
+    static bool mayName(const Program& program, const QString& computer);
     bool checkShared(size_t i);
     void readPlayers(const std::vector<size_t>& programs);
     void startImport(size_t i);
@@ -180,6 +185,7 @@ private:
     std::shared_ptr<ImportJob> job_;  // the import on the worker
     std::shared_ptr<NamesJob> names_; // or the reading of players' names on it
     std::atomic<bool> cancel_{false};
+    SharedPlayers shared_;            // kept from one poll to the next
 };
 
 } // namespace classserver

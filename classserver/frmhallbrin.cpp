@@ -490,9 +490,7 @@ void frmHallbrin::pollDone(const PollReport& report) {
         showMessage(text, QStringLiteral("Refresh"));
     }
     emit pollFinished(report);
-    const AfterPoll after = std::exchange(afterPoll_, AfterPoll::Nothing);
-    if (after == AfterPoll::Close) QTimer::singleShot(0, this, [this] { close(); });
-    if (after == AfterPoll::Exit) QTimer::singleShot(0, this, [this] { mnuFileExit_Click(); });
+    if (std::exchange(closeAfterPoll_, false)) QTimer::singleShot(0, this, [this] { close(); });
 }
 
 // ---- Documents -----------------------------------------------------------------------------
@@ -648,15 +646,9 @@ bool frmHallbrin::mnuFileSaveAs_Click() {
     return true;
 }
 
+// Exit is the window's close: one question about unsaved work, with Cancel, asked there.
 void frmHallbrin::mnuFileExit_Click() {
     if (shutdownStarted_) return;
-    // What has come is imported first; Exit then goes on.
-    if (poll_->isRunning()) {
-        afterPoll_ = AfterPoll::Exit;
-        poll_->stop(StopReason::Close);
-        return;
-    }
-    if (!offerToSave()) return;
     close();
 }
 
@@ -671,7 +663,7 @@ void frmHallbrin::closeEvent(QCloseEvent* event) {
     // close goes on after that. Should it then be cancelled, the views and the status bar show
     // what was imported.
     if (poll_->isRunning()) {
-        if (afterPoll_ == AfterPoll::Nothing) afterPoll_ = AfterPoll::Close;
+        closeAfterPoll_ = true;
         poll_->stop(StopReason::Close);
         return;
     }

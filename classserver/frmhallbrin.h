@@ -190,8 +190,8 @@ private:
     bool rebuilding_ = false;
     bool shutdownStarted_ = false;
     bool mayClose_ = false;
-    // A close or Exit that stopped a poll goes on once what came is imported.
-    enum class AfterPoll { Nothing, Close, Exit } afterPoll_ = AfterPoll::Nothing;
+    // A close (or Exit) that stopped a poll goes on once what came is imported.
+    bool closeAfterPoll_ = false;
     QSet<QString> collapsed_;   // keys of the nodes the instructor closed
 };
 

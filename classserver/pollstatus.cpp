@@ -57,6 +57,13 @@ QString sharedLead(const PollReport::Shared& s) {
     return programs + calling + QStringLiteral(" and ") + all + QStringLiteral(" hold ");
 }
 
+// The same in fewer words, for a narrow bar: "two programs named PC-TWIN hold "
+QString sharedLeadBrief(const PollReport::Shared& s) {
+    const QString calling = s.computer.isEmpty() ? QStringLiteral(" programs of no computer name hold ")
+                                                 : QStringLiteral(" programs named ") + s.computer + QStringLiteral(" hold ");
+    return numberWord(s.programs) + calling;
+}
+
 const char kOwnNames[] = ": give each computer a name of its own";
 
 // What the poll's document command did, before what the poll brought: empty for a Refresh.
@@ -78,24 +85,32 @@ PollStatus describePoll(const PollReport& report, const PollOccasion& occasion) 
         // Nobody to ask: nothing failed.
         s.head = (document.isEmpty() ? QStringLiteral("Refresh:") : document + QLatin1Char(';')) +
                  QStringLiteral(" no student program is connected");
+        s.brief = s.head;
     } else {
-        QString opening;
+        QString stopped;
+        if (report.stoppedBy == StopReason::Close) stopped = QStringLiteral(" stopped on closing");
+        else if (report.cancelled) stopped = QStringLiteral(" stopped");
+        QString opening, brief;
         if (document.isEmpty()) {
-            opening = QStringLiteral("Refresh");
-            if (report.stoppedBy == StopReason::Close) opening += QStringLiteral(" stopped on closing");
-            else if (report.cancelled) opening += QStringLiteral(" stopped");
+            opening = QStringLiteral("Refresh") + stopped;
+            brief = opening + QStringLiteral(": ");
         } else {
-            opening = document + QStringLiteral("; ");
-            if (report.stoppedBy == StopReason::Close) opening += QStringLiteral("asking the student programs stopped on closing");
-            else if (report.cancelled) opening += QStringLiteral("asking the student programs stopped");
-            else opening += QStringLiteral("asked the student programs");
+            opening = document + QStringLiteral("; ") +
+                      (stopped.isEmpty() ? QStringLiteral("asked the student programs")
+                                         : QStringLiteral("asking the student programs") + stopped);
+            brief = document + (stopped.isEmpty() ? QStringLiteral("; ") : QStringLiteral("; asking") + stopped + ": ");
         }
+        const QString answered = QLocale().toString(report.answered);
         s.head = opening + QStringLiteral(": %1 of %2 answered; %3 imported")
-                               .arg(QLocale().toString(report.answered), counted(report.asked, "program", "programs"),
+                               .arg(answered, counted(report.asked, "program", "programs"),
                                     counted(report.players, "player", "players"));
+        s.brief = brief + QStringLiteral("%1 of %2 answered; %3 imported")
+                              .arg(answered, QLocale().toString(report.asked), QLocale().toString(report.players));
     }
-    if (report.playersSkipped > 0)
+    if (report.playersSkipped > 0) {
         s.head += QStringLiteral("; ") + counted(report.playersSkipped, "player", "players") + QStringLiteral(" skipped");
+        s.brief += QStringLiteral("; ") + QLocale().toString(report.playersSkipped) + QStringLiteral(" skipped");
+    }
 
     QStringList missing;
     for (const PollReport::Missing& m : report.missing) missing << nameOf(m.name);
@@ -165,15 +180,17 @@ PollStatus keptWorkOpened(const QString& file) {
     return s;
 }
 
-QString pollStatusText(const PollStatus& status, const std::function<bool(const QString&)>& fits) {
-    // The first `shown` names of a list, and how many more; none shown: only how many.
-    auto listed = [](const QStringList& names, qsizetype shown) {
-        const qsizetype n = names.size();
-        if (shown == n) return names.join(QStringLiteral(", "));
-        if (shown > 0)
-            return QStringList(names.mid(0, shown)).join(QStringLiteral(", ")) +
-                   QStringLiteral(" and %1 more").arg(QLocale().toString(n - shown));
-        return counted(int(n), "computer", "computers");
+QString pollStatusText(const PollStatus& status, const std::function<int(const QString&)>& width, int room) {
+    // The first `shown` entries of a list and how many more, or (none shown) how many; the whole
+    // list where that is no longer: "Ann and 1 more" is longer than "Ann, Bo".
+    auto listed = [&](const QStringList& entries, qsizetype shown, const char* one, const char* many) {
+        const QString whole = entries.join(QStringLiteral(", "));
+        if (shown >= entries.size() || !width) return whole;
+        const QString shorter =
+            shown > 0 ? QStringList(entries.mid(0, shown)).join(QStringLiteral(", ")) +
+                            QStringLiteral(" and %1 more").arg(QLocale().toString(entries.size() - shown))
+                      : counted(int(entries.size()), one, many);
+        return width(shorter) < width(whole) ? shorter : whole;
     };
     // Players held by programs of one computer name: of one such name, its sentence with the
     // players listed; of several, each player with its computer.
@@ -186,42 +203,57 @@ QString pollStatusText(const PollStatus& status, const std::function<bool(const 
                 sharedEntries << player + QStringLiteral(" on ") +
                                      (s.computer.isEmpty() ? QStringLiteral("a computer of no name") : s.computer);
     }
-    auto sharedText = [&](qsizetype shown) {
+    auto sharedText = [&](qsizetype shown, bool brief) {
+        QString lead;
         if (status.shared.size() == 1)
-            return sharedLead(status.shared[0]) +
-                   (shown > 0 ? listed(sharedEntries, shown) : counted(int(sharedEntries.size()), "player", "players")) +
-                   QLatin1String(kOwnNames);
-        const QString held = QStringLiteral(" held by several student programs of one computer name");
-        return (shown > 0 ? QStringLiteral("players") + held + QStringLiteral(": ") + listed(sharedEntries, shown)
-                          : counted(int(sharedEntries.size()), "player", "players") + held) +
-               QLatin1String(kOwnNames);
+            lead = brief ? sharedLeadBrief(status.shared[0]) : sharedLead(status.shared[0]);
+        else
+            lead = brief ? QStringLiteral("players held by programs of one name: ")
+                         : QStringLiteral("players held by several student programs of one computer name: ");
+        return lead + listed(sharedEntries, shown, "player", "players") + QLatin1String(kOwnNames);
     };
-    auto form = [&](qsizetype missing, qsizetype left, qsizetype shared) {
-        QString text = status.head;
-        if (!status.names.isEmpty()) text += QStringLiteral("; no profile from ") + listed(status.names, missing);
-        if (!status.left.isEmpty()) text += QStringLiteral("; ") + listed(status.left, left) + QStringLiteral(" left since the last Refresh");
-        if (!sharedEntries.isEmpty()) text += QStringLiteral("; ") + sharedText(shared);
-        return text + status.tail;
+    // How a form is put: in full; with the players held twice in fewer words and first, before
+    // the lists that only name or count computers, as they are what the teacher must act on;
+    // and that with the head in fewer words too.
+    enum class Put { Full, BriefSentence, Brief };
+    struct Form {
+        qsizetype missing, left, shared;
+        Put put = Put::Full;
+    };
+    auto form = [&](const Form& f) {
+        const QString head = f.put == Put::Brief && !status.brief.isEmpty() ? status.brief : status.head;
+        QString lists;
+        if (!status.names.isEmpty())
+            lists += QStringLiteral("; no profile from ") + listed(status.names, f.missing, "computer", "computers");
+        if (!status.left.isEmpty())
+            lists += QStringLiteral("; ") + listed(status.left, f.left, "computer", "computers") +
+                     QStringLiteral(" left since the last Refresh");
+        const QString shared =
+            sharedEntries.isEmpty() ? QString() : QStringLiteral("; ") + sharedText(f.shared, f.put != Put::Full);
+        return head + (f.put == Put::Full ? lists + shared : shared + lists) + status.tail;
     };
     const qsizetype n = status.names.size(), m = status.left.size(), k = sharedEntries.size();
-    if (!fits) return form(n, m, k);
+    if (!width) return form({n, m, k});
     // Fewer and fewer names: of the programs that gave nothing down to one, then of those gone
     // down to one, then of the players held twice down to one, then none of those that gave
-    // nothing or left. One player held twice stays named: a count would hide the one thing the
-    // teacher must act on, which player of which computer, and is hardly shorter.
+    // nothing or left; then the players held twice in fewer words, all of them down to one, with
+    // the head as it is and then in fewer words too. One player held twice stays named: a count
+    // would hide the one thing the teacher must act on, which player of which computer, and is
+    // hardly shorter.
     const qsizetype n1 = std::min<qsizetype>(n, 1), m1 = std::min<qsizetype>(m, 1), k1 = std::min<qsizetype>(k, 1);
-    struct Form { qsizetype missing, left, shared; };
     QVector<Form> forms;
     for (qsizetype a = n; a >= n1; --a) forms.push_back({a, m, k});
     for (qsizetype b = m - 1; b >= 1; --b) forms.push_back({n1, b, k});
     for (qsizetype c = k - 1; c >= 1; --c) forms.push_back({n1, m1, c});
     forms.push_back({0, m1, k1});
+    for (Put put : {Put::BriefSentence, Put::Brief})
+        for (qsizetype c = k; c >= k1; --c) forms.push_back({0, 0, c, put});
     for (const Form& f : forms) {
-        const QString text = form(f.missing, f.left, f.shared);
-        if (fits(text)) return text;
+        const QString text = form(f);
+        if (width(text) <= room) return text;
     }
     // The shortest, whether it fits or not (the label then elides its end).
-    return form(0, 0, k1);
+    return form(forms.back());
 }
 
 PollStatusLabel::PollStatusLabel(QWidget* parent) : QLabel(parent) {
@@ -252,7 +284,7 @@ void PollStatusLabel::resizeEvent(QResizeEvent* event) {
 void PollStatusLabel::fit() {
     const QFontMetrics metrics(font());
     const int room = contentsRect().width();
-    const QString text = pollStatusText(status_, [&](const QString& t) { return metrics.horizontalAdvance(t) <= room; });
+    const QString text = pollStatusText(status_, [&](const QString& t) { return metrics.horizontalAdvance(t); }, room);
     setText(metrics.horizontalAdvance(text) <= room ? text : metrics.elidedText(text, Qt::ElideRight, room));
 }
 

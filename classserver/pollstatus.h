@@ -27,6 +27,8 @@ struct PollOccasion {
 
 struct PollStatus {
     QString head;        // "Refresh: 18 of 30 programs answered; 180 players imported"
+    QString brief;       // the same in fewer words, for a narrow bar: "Refresh: 18 of 30 answered; 180 imported"
+                         // (empty: the head)
     QStringList names;   // the programs that gave no profile, one entry per computer ("PC-2 (2)")
     QStringList left;    // the programs gone since the poll before, one entry per computer
     QVector<PollReport::Shared> shared;  // players held by programs of one computer name
@@ -43,9 +45,11 @@ QStringList knownByName(const PollReport& report, const QStringList& before);
 QString pollProgressText(const PollOccasion& occasion, int answered, int asked);
 // What it says once a kept file has been opened, which no poll is run into.
 PollStatus keptWorkOpened(const QString& file);
-// The whole text; with fits, the longest form that fits: all names, or the first ones and
-// "and N more", or only how many. The shortest form is given when none fits.
-QString pollStatusText(const PollStatus& status, const std::function<bool(const QString&)>& fits = {});
+// The whole text; with width (of a text, in the units of room), the longest form that fits in
+// room: all names, or the first ones and "and N more", or only how many, where that is shorter;
+// then the players held by programs of one computer name, and the head, in fewer words. The
+// shortest form is given when none fits.
+QString pollStatusText(const PollStatus& status, const std::function<int(const QString&)>& width = {}, int room = 0);
 
 // The status bar's permanent part: the Refresh under way, the result of the last one, or what
 // shut-down waits for.

@@ -43,7 +43,6 @@ struct ImportResult {
     int players = 0;        // players written
     int skipped = 0;        // players past the limit, not written
     int leftOut = 0;        // players read but left out on request, not written
-    QStringList names;      // every player read (written or left out), in the text's order
     QString error;
 };
 

@@ -77,10 +77,11 @@ TEST_F(Documents, CommandsFollowTheAnswers) {
         {"Save As, typed name of an existing file, kept", C::SaveAs, true, {No}, {"{T}/Monday"}, {"Save As"}, true, "{D}/default.mdb", "{D}/default.mdb", true, false},
         {"Save As onto the working copy", C::SaveAs, true, {}, {"{D}/default.mdb"}, {"Save As"}, true, "{D}/default.mdb", "{D}/default.mdb", true, false},
         {"Exit, nothing to save", C::Exit, false, {}, {}, {}, false, "{D}/default.mdb", "{D}/default.mdb", true, false, true},
-        {"Exit, No, then Cancel", C::Exit, true, {No, Cancel}, {}, {save, save}, true, "{D}/default.mdb", "{D}/default.mdb", true, false},
-        {"Exit, No, No", C::Exit, true, {No, No}, {}, {save, save}, true, "{D}/default.mdb", "{D}/default.mdb", true, false, true},
-        {"Exit, Yes, dialog cancelled", C::Exit, true, {Yes}, {""}, {save}, true, "{D}/default.mdb", "{D}/default.mdb", true, false},
-        {"Exit, Yes", C::Exit, true, {Yes}, {"{T}/Keep.mdb"}, {save}, true, "{T}/Keep.mdb", "{T}/Keep.mdb", false, false, true},
+        // Exit asks once, as the close does: No, one more answer, would be taken for a second box.
+        {"Exit, Cancel", C::Exit, true, {Cancel, No}, {}, {save}, true, "{D}/default.mdb", "{D}/default.mdb", true, false},
+        {"Exit, No", C::Exit, true, {No, No}, {}, {save}, true, "{D}/default.mdb", "{D}/default.mdb", true, false, true},
+        {"Exit, Yes, dialog cancelled", C::Exit, true, {Yes, No}, {""}, {save}, true, "{D}/default.mdb", "{D}/default.mdb", true, false},
+        {"Exit, Yes", C::Exit, true, {Yes, No}, {"{T}/Keep.mdb"}, {save}, true, "{T}/Keep.mdb", "{T}/Keep.mdb", false, false, true},
         {"Close, Yes, unwritable", C::Close, true, {Yes}, {"{X}/Keep.mdb"}, {save, "Save As"}, true, "{D}/default.mdb", "{D}/default.mdb", true, false},
         {"Close, Cancel", C::Close, true, {Cancel}, {}, {save}, true, "{D}/default.mdb", "{D}/default.mdb", true, false},
     };
@@ -134,6 +135,9 @@ TEST_F(Documents, CommandsFollowTheAnswers) {
         EXPECT_EQ(titles, c.titles);
         if (!dialogs.shown.isEmpty() && dialogs.shown[0].title == save) {
             EXPECT_EQ(dialogs.shown[0].text, "Do you want to Save default.mdb");
+            // Leaving may be called off; New and Open go on either way.
+            const bool leaving = c.command == C::Exit || c.command == C::Close;
+            EXPECT_EQ(dialogs.shown[0].style, leaving ? platform::YesNoCancel : platform::YesNo);
         }
         EXPECT_EQ(w.DataChanged, c.changedAfter);
         EXPECT_EQ(w.DatabasePath, expand(c.current));

@@ -271,9 +271,64 @@ TEST(PollStatusText, APlayerHeldTwiceIsNamedHoweverNarrow) {
     r.asked = r.answered = 2;
     r.missing.push_back({"MUSIC-LAB-07", PollReport::Why::NoAnswer});
     r.shared.push_back({"PC-TWIN", 2, {"Ann"}});
-    const QString shortest = pollStatusText(describePoll(r), [](const QString&) { return false; });
-    EXPECT_EQ(shortest, "Refresh: 2 of 2 programs answered; 0 players imported; no profile from 1 computer; two "
-                        "student programs call themselves PC-TWIN and both hold Ann: give each computer a name of its own.");
+    const QString shortest = pollStatusText(describePoll(r), [](const QString& t) { return int(t.size()); }, 0);
+    EXPECT_EQ(shortest, "Refresh: 2 of 2 answered; 0 imported; two programs named PC-TWIN hold Ann: give each "
+                        "computer a name of its own; no profile from 1 computer.");
+}
+
+// A list is shortened only where that makes it shorter; as room runs out, the players held by
+// programs of one computer name are told in fewer words and before the computers counted, then
+// the head too. Widths here are counted in characters.
+TEST(PollStatusText, AShortenedListIsNeverLongerThanTheWholeOne) {
+    auto report = [](const QStringList& missing, const QVector<PollReport::Shared>& shared) {
+        PollReport r;
+        r.asked = 4;
+        r.answered = 4 - int(missing.size());
+        for (const QString& m : missing) r.missing.push_back({m, PollReport::Why::NoAnswer});
+        r.shared = shared;
+        return r;
+    };
+    const PollReport::Shared annBo{"PC-TWIN", 2, {"Ann", "Bo"}};
+    const PollReport::Shared six{"PC-TWIN", 2, {"Ann", "Ben", "Cy", "Dan", "Eve", "Fay"}};
+    const struct {
+        const char* what;
+        PollReport report;
+        int less;   // room: so much less than the whole text
+        QString shown;
+        PollOccasion occasion = {};
+    } cases[] = {
+        {"one computer, named however narrow", report({"PC-3"}, {}), 1000,
+         "Refresh: 3 of 4 answered; 0 imported; no profile from PC-3."},
+        {"many computers, the first ones named", report({"MUSIC-LAB-01", "MUSIC-LAB-02", "MUSIC-LAB-03"}, {}), 3,
+         "Refresh: 1 of 4 programs answered; 0 players imported; no profile from MUSIC-LAB-01, MUSIC-LAB-02 and 1 more."},
+        {"two players, both named", report({}, {annBo}), 1,
+         "Refresh: 4 of 4 programs answered; 0 players imported; two programs named PC-TWIN hold Ann, Bo: give each "
+         "computer a name of its own."},
+        // "Ann, Ben, Cy, Dan and 2 more" is longer than the whole list.
+        {"six players, the first ones named", report({}, {six}), 1,
+         "Refresh: 4 of 4 programs answered; 0 players imported; two student programs call themselves PC-TWIN and "
+         "both hold Ann, Ben, Cy and 3 more: give each computer a name of its own."},
+        {"players before the computers counted", report({"MUSIC-LAB-01", "MUSIC-LAB-02"}, {annBo}), 60,
+         "Refresh: 2 of 4 answered; 0 imported; two programs named PC-TWIN hold Ann, Bo: give each computer a name of "
+         "its own; no profile from 2 computers."},
+        {"File > Open, stopped", [&] {
+             PollReport r = report({"PC-3"}, {annBo});
+             r.cancelled = true;
+             r.stoppedBy = StopReason::Escape;
+             return r;
+         }(), 40,
+         "Opened Monday.mdb; asking stopped: 3 of 4 answered; 0 imported; two programs named PC-TWIN hold Ann, Bo: give "
+         "each computer a name of its own; no profile from PC-3.",
+         {PollOccasion::Command::Open, "/classes/Monday.mdb", {}}},
+    };
+    const auto chars = [](const QString& t) { return int(t.size()); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PollStatus status = describePoll(c.report, c.occasion);
+        const QString shown = pollStatusText(status, chars, int(pollStatusText(status).size()) - c.less);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_FALSE(shown.contains("Ann and 1 more")) << shown.toStdString();
+    }
 }
 
 TEST_F(ClassPollLoopback, AbortedPollAsksNoMore) {
@@ -510,6 +565,8 @@ TEST_F(ClassPollLoopback, APlayerHeldByProgramsOfOneComputerNameIsImportedFromNo
                 };
             }
         }
+        // Each case a Hallbrin of its own, that has seen no program before.
+        ClassPoll poll(server);
         QSignalSpy finished(&poll, &ClassPoll::finished);
         ASSERT_TRUE(poll.start(db.path));
         if (silent) {
@@ -535,11 +592,11 @@ TEST_F(ClassPollLoopback, APlayerHeldByProgramsOfOneComputerNameIsImportedFromNo
     }
 }
 
-// A profile waits to be imported while a program that has never named its computer may yet
-// name the same: the one that answers first is not imported for being first. A program that
-// named another computer at an earlier poll is taken at its word and holds nothing up; should
-// it now name the same computer after all, its copy is left out, never written into the other's
-// record.
+// A profile waits to be imported while a program that has not named its computer in this poll
+// may yet name the same: the one that answers first is not imported for being first. That holds
+// for a program that named another computer at an earlier poll too, as it may have been renamed
+// since: when it then names the same computer, the player both hold is imported from neither, as
+// the report says.
 TEST_F(ClassPollLoopback, AProfileWaitsForEveryProgramThatMayGiveItsComputerName) {
     FakeClient& first = addFake();
     first.onRequest = FakeClient::answering("PC-TWIN", "Tonvale 1.2", stored(block("Ann", "a1", {"lesson1=L3S80M5Q2"})));
@@ -556,22 +613,58 @@ TEST_F(ClassPollLoopback, AProfileWaitsForEveryProgramThatMayGiveItsComputerName
     EXPECT_EQ(studentRows(), QStringList({"Ben|PC-TWIN|11|b2"}));
     EXPECT_EQ(sharedOf(poll.report()), QStringList({"PC-TWIN|2|Ann"}));
 
-    // The late one was PC-OTHER at the last poll, and is still being asked: the first one's
-    // profile goes in.
+    // The late one is PC-OTHER at the next poll; Eve of PC-TWIN goes in from the first one.
+    const QString eve1 = stored(block("Eve", "e1", {"lesson1=L3S80M5Q2"}));
+    first.onRequest = FakeClient::answering("PC-TWIN", "Tonvale 1.2", eve1);
     late.onRequest = FakeClient::answering("PC-OTHER", "Tonvale 1.2", stored(block("Cy", "c")));
     runPoll();
-    ASSERT_TRUE(execSql(db.path, "DELETE FROM Lesson"));
-    ASSERT_TRUE(execSql(db.path, "DELETE FROM Student"));
+    const QStringList before = {"Ben|PC-TWIN|11|b2", "Cy|PC-OTHER|11|c", "Eve|PC-TWIN|11|e1"};
+    EXPECT_EQ(studentRows(), before);
+    const QString eveLesson1 = "SELECT L.LLevel, L.Average FROM Lesson L JOIN Student S ON S.StudentID = L.StudentID "
+                               "WHERE S.StudentName = 'Eve' AND S.ComputerName = 'PC-TWIN' AND L.LessonNumber = 1";
+    EXPECT_EQ(rows(db.path, eveLesson1), QStringList({"2|80"}));
+
+    // Renamed meanwhile, it is slow to name itself: the first one's Eve, moved on, waits for it.
+    first.onRequest = FakeClient::answering("PC-TWIN", "Tonvale 1.2", stored(block("Eve", "e1", {"lesson1=L5S90M6Q3"})));
     late.onRequest = nullptr;
     ASSERT_TRUE(poll.start(db.path));
-    ASSERT_TRUE(waitUntil([&] { return count(db.path, "Student") == 1 && late.requests.last() == "@@COMPUTERNAME:<"; }));
-    EXPECT_EQ(studentRows(), QStringList({"Ann|PC-TWIN|11|a1"}));
-    // Renamed meanwhile, it names PC-TWIN after all.
-    late.onRequest = lateAnswers;
+    ASSERT_TRUE(waitUntil([&] { return poll.report().answered == 1 && late.requests.last() == "@@COMPUTERNAME:<"; }));
+    pump(50);  // a chance for the first profile to go in too early
+    EXPECT_EQ(rows(db.path, eveLesson1), QStringList({"2|80"}));
+    // It names PC-TWIN, and holds an Eve too.
+    late.onRequest = FakeClient::answering("PC-TWIN", "Tonvale 1.2", stored(block("Eve", "e2", {"lesson1=L1S10M1Q1"})));
     late.onRequest(late, "@@COMPUTERNAME");
     ASSERT_TRUE(waitUntil([&] { return finished.count() == 3; }));
-    EXPECT_EQ(studentRows(), QStringList({"Ann|PC-TWIN|11|a1", "Ben|PC-TWIN|11|b2"}));
-    EXPECT_EQ(rows(db.path, "SELECT L.LLevel, L.Average FROM Lesson L JOIN Student S ON S.StudentID = L.StudentID "
-                            "WHERE S.StudentName = 'Ann' AND L.LessonNumber = 1"),
-              QStringList({"2|80"}));
+    EXPECT_EQ(studentRows(), before);
+    EXPECT_EQ(rows(db.path, eveLesson1), QStringList({"2|80"}));
+    EXPECT_EQ(sharedOf(poll.report()), QStringList({"PC-TWIN|2|Eve"}));
+    const PollStatus status = describePoll(poll.report());
+    EXPECT_EQ(pollStatusText(status), "Refresh: 2 of 2 programs answered; 0 players imported; two student programs "
+                                      "call themselves PC-TWIN and both hold Eve: give each computer a name of its own.");
+    EXPECT_EQ(status.tooltip, "Not imported from any of the programs that hold them, whose results would mix in one "
+                              "record:\ntwo student programs call themselves PC-TWIN and both hold Eve: give each "
+                              "computer a name of its own");
+}
+
+// What a Hallbrin has seen it keeps while it runs: a player two programs of one computer name
+// held is left out though only one of them is there now. A Hallbrin started again has seen
+// neither, and imports the player of the one program as anyone's.
+TEST_F(ClassPollLoopback, AHallbrinStartedAgainKnowsOnlyWhatItHasSeen) {
+    FakeClient& a = addFake();
+    a.onRequest = FakeClient::answering("PC-TWIN", "Tonvale 1.2", stored(block("Ann", "a1")));
+    auto b = std::make_unique<FakeClient>(server.port());
+    b->onRequest = FakeClient::answering("PC-TWIN", "Tonvale 1.2", stored(block("Ann", "a2")));
+    ASSERT_TRUE(waitUntil([&] { return server.clientCount() == 2; }));
+    EXPECT_EQ(sharedOf(runPoll()), QStringList({"PC-TWIN|2|Ann"}));
+    b.reset();
+    ASSERT_TRUE(waitUntil([&] { return server.clientCount() == 1; }));
+    EXPECT_EQ(sharedOf(runPoll()), QStringList({"PC-TWIN|2|Ann"}));
+    EXPECT_EQ(count(db.path, "Student"), 0);
+
+    ClassPoll again(server);
+    QSignalSpy finished(&again, &ClassPoll::finished);
+    ASSERT_TRUE(again.start(db.path));
+    ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }));
+    EXPECT_TRUE(again.report().shared.isEmpty());
+    EXPECT_EQ(studentRows(), QStringList({"Ann|PC-TWIN|11|a1"}));
 }

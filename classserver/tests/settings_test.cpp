@@ -148,13 +148,20 @@ TEST_F(Settings, HelpOpensTheServersHelpPage) {
     const QString page = help->browser()->toPlainText();
     EXPECT_TRUE(page.contains("Hallbrin Help"));
     // It tells what the server does today: kept work's names and how it opens, stopping a
-    // Refresh, its time limit and what the status bar names.
+    // Refresh, its time limit, what the status bar names, that a player two programs of one
+    // computer name hold stays out while it runs and where that ends, and that one Hallbrin
+    // runs on a data folder, not on the computer.
     EXPECT_FALSE(page.contains("default.mdb.bak"));
     EXPECT_FALSE(page.contains("no answer from"));
+    EXPECT_FALSE(page.contains("this computer's class databases"));
     for (const char* told : {"default-2026-12-11-1430.mdb.bak", "Kept work (*.mdb.bak)", "opens as it was kept",
                              "Esc", "five seconds", "\"no profile from\"", "MUSIC-LAB-03 left since the last Refresh",
                              "Refresh: no student program is connected.", "Opened Monday.mdb; no student program is connected",
-                             "Closing: waiting for 1 student program"})
+                             "Closing: waiting for 1 student program",
+                             "two student programs call themselves PC-TWIN and both hold Ann: give each computer a name of "
+                             "its own", "for as long as it runs",
+                             "can tell two computers of one name apart only after it has seen both answer",
+                             "Give each computer a name of its own", "One Hallbrin works in a data folder"})
         EXPECT_TRUE(page.contains(QString::fromUtf8(told))) << told;
     w->mnuHelpContents->trigger();
     EXPECT_EQ(common::HelpWindow::current(), help);

@@ -16,6 +16,7 @@
 #include <QTreeWidget>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "classserver/classserver.h"
 #include "classserver/frmhallbrin.h"
@@ -453,14 +454,13 @@ TEST_F(HallbrinWindow, ClosingAsksToSaveThenSendsEveryClientAway) {
     EXPECT_TRUE(a->isConnected());
     EXPECT_TRUE(b->isConnected());
 
-    // Exit asks, and after No the close asks once more, now with Cancel.
-    dialogs.answers = {platform::AnsNo, platform::AnsNo};
+    // Exit asks once, as the close does; No leaves.
+    dialogs.answers = {platform::AnsNo};
     w->mnuFileExit->trigger();
     ASSERT_TRUE(waitUntil([&] { return !w->isVisible(); }));
-    ASSERT_EQ(dialogs.shown.size(), 3);
+    ASSERT_EQ(dialogs.shown.size(), 2);
     EXPECT_EQ(dialogs.shown[1].text, "Do you want to Save default.mdb");
-    EXPECT_EQ(dialogs.shown[1].style, platform::YesNo);
-    EXPECT_EQ(dialogs.shown[2].style, platform::YesNoCancel);
+    EXPECT_EQ(dialogs.shown[1].style, platform::YesNoCancel);
     EXPECT_FALSE(a->isConnected());
     EXPECT_FALSE(b->isConnected());
     EXPECT_EQ(a->ServerReply(), "@@CLOSE_SERVER:<");
@@ -476,43 +476,59 @@ TEST_F(HallbrinWindow, ClosingWithoutResultsAsksNothing) {
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
 
-// A close during a poll stops it as Esc does: what has come is imported, even when the close
-// is then cancelled, and the status bar says how it ended.
+// A close or Exit during a poll stops it as Esc does: what has come is imported, even when the
+// close is then cancelled, and the status bar says how it ended. The save question is asked
+// once.
 TEST_F(HallbrinWindow, ACloseThatCutsAPollShortKeepsWhatCame) {
-    CountingHallbrin w(scratchOptions(data.path(), share.path()));
-    w.server().setRequestTimeoutMs(60000);
-    w.server().setHostNameLookup({});
-    w.Form_Load();
-    w.show();
-    auto a = student("LAB1", block("Ann", "a"), w.listeningPort());
-    ASSERT_TRUE(waitUntil([&] { return w.server().clientCount() == 1; }));
-    FakeClient silent(w.listeningPort());  // keeps the poll waiting on its answer
-    ASSERT_TRUE(waitUntil([&] { return w.server().clientCount() == 2; }));
-    auto c = student("LAB3", block("Cy", "c"), w.listeningPort());
-    ASSERT_TRUE(waitUntil([&] { return w.server().clientCount() == 3; }));
-    w.mnuRefresh_Click();
-    ASSERT_TRUE(waitUntil([&] { return silent.requests.size() == 1; }));
-    // Ann and Cy have answered and wait to be imported: the silent program, which never named
-    // its computer, may yet name theirs.
-    ASSERT_TRUE(waitUntil([&] { return w.statusText() == "Refreshing: 2 of 3 answered"; }));
-    pump(50);  // a chance for a profile to come in too early
-    EXPECT_EQ(count(w.DatabasePath, "Student"), 0);
-    const int trees = w.treeBuilds, lists = w.listBuilds;
+    const struct {
+        const char* what;
+        std::function<void(frmHallbrin&)> leave;
+    } ways[] = {
+        {"the window's close", [](frmHallbrin& w) { w.close(); }},
+        {"File > Exit", [](frmHallbrin& w) { w.mnuFileExit->trigger(); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        QTemporaryDir data;
+        dialogs.shown.clear();
+        CountingHallbrin w(scratchOptions(data.path(), share.path()));
+        w.server().setRequestTimeoutMs(60000);
+        w.server().setHostNameLookup({});
+        w.Form_Load();
+        w.show();
+        auto a = student("LAB1", block("Ann", "a"), w.listeningPort());
+        ASSERT_TRUE(waitUntil([&] { return w.server().clientCount() == 1; }));
+        FakeClient silent(w.listeningPort());  // keeps the poll waiting on its answer
+        ASSERT_TRUE(waitUntil([&] { return w.server().clientCount() == 2; }));
+        auto c = student("LAB3", block("Cy", "c"), w.listeningPort());
+        ASSERT_TRUE(waitUntil([&] { return w.server().clientCount() == 3; }));
+        w.mnuRefresh_Click();
+        ASSERT_TRUE(waitUntil([&] { return silent.requests.size() == 1; }));
+        // Ann and Cy have answered and wait to be imported: the silent program, which never named
+        // its computer, may yet name theirs.
+        ASSERT_TRUE(waitUntil([&] { return w.statusText() == "Refreshing: 2 of 3 answered"; }));
+        pump(50);  // a chance for a profile to come in too early
+        EXPECT_EQ(count(w.DatabasePath, "Student"), 0);
+        const int trees = w.treeBuilds, lists = w.listBuilds;
 
-    dialogs.answers = {platform::AnsCancel};
-    w.close();
-    ASSERT_TRUE(waitUntil([&] { return dialogs.shown.size() == 1; }));
-    EXPECT_EQ(dialogs.shown[0].text, "Do you want to Save default.mdb");
-    EXPECT_TRUE(w.isVisible());
-    EXPECT_FALSE(w.poll().isRunning());
-    EXPECT_TRUE(w.mnuRefresh->isEnabled());
-    EXPECT_TRUE(w.mnuFileSaveAs->isEnabled());
-    EXPECT_EQ(rows(w.DatabasePath, "SELECT StudentName FROM Student ORDER BY StudentID"), QStringList({"Ann", "Cy"}));
-    EXPECT_EQ(w.treeBuilds, trees + 1);
-    EXPECT_EQ(w.listBuilds, lists + 1);
-    EXPECT_EQ(w.statusText(),
-              "Refresh stopped on closing: 2 of 3 programs answered; 2 players imported; no profile from 127.0.0.1.");
-    EXPECT_TRUE(a->isConnected());
+        dialogs.answers = {platform::AnsCancel, platform::AnsNo};
+        way.leave(w);
+        ASSERT_TRUE(waitUntil([&] { return !dialogs.shown.isEmpty(); }));
+        pump(50);  // a chance for a second question
+        ASSERT_EQ(dialogs.shown.size(), 1);
+        EXPECT_EQ(dialogs.shown[0].text, "Do you want to Save default.mdb");
+        EXPECT_EQ(dialogs.shown[0].style, platform::YesNoCancel);
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_FALSE(w.poll().isRunning());
+        EXPECT_TRUE(w.mnuRefresh->isEnabled());
+        EXPECT_TRUE(w.mnuFileSaveAs->isEnabled());
+        EXPECT_EQ(rows(w.DatabasePath, "SELECT StudentName FROM Student ORDER BY StudentID"), QStringList({"Ann", "Cy"}));
+        EXPECT_EQ(w.treeBuilds, trees + 1);
+        EXPECT_EQ(w.listBuilds, lists + 1);
+        EXPECT_EQ(w.statusText(),
+                  "Refresh stopped on closing: 2 of 3 programs answered; 2 players imported; no profile from 127.0.0.1.");
+        EXPECT_TRUE(a->isConnected());
+    }
 }
 
 // Exit with a laptop asleep: the status bar says what shut-down waits for, and it waits one
@@ -712,6 +728,209 @@ TEST_F(HallbrinWindow, PlayersOfTwoProgramsOfOneComputerNameAreNamedAndNotImport
     EXPECT_LE(w->lblRefresh->fontMetrics().horizontalAdvance(shown), w->lblRefresh->contentsRect().width());
 }
 
+// Two programs that give one computer name both hold Ann and Bo. Once Hallbrin has seen both
+// answer, Ann and Bo of that name are never imported again while it runs, whichever program
+// answers later and whatever became of the other: asleep, cut short by Esc, or gone. Their
+// stored rows stay exactly as they were, and every Refresh that leaves them out says so. Each
+// program's player of its own imports as before, and once the computers have names of their own
+// their players import under those.
+TEST_F(HallbrinWindow, APlayerTwoProgramsOfOneNameHoldIsNeverMixedWhileHallbrinRuns) {
+    auto w = makeWindow();
+    w->Form_Load();
+    w->resize(1800, 300);
+    w->show();
+    w->activateWindow();
+    int step = 0;
+    // What a program gives; its players' results move on at every step, so any import shows.
+    struct Twin {
+        QString computer = "PC-TWIN";
+        QString own;       // its player that the other does not hold
+        QString password;  // of all its players
+        bool asleep = false;
+        QStringList held;  // what it was asked while asleep, answered when it wakes
+        std::unique_ptr<FakeClient> client;
+        void wake() {
+            asleep = false;
+            for (const QString& command : std::exchange(held, {})) client->onRequest(*client, command);
+        }
+    };
+    Twin a, b;
+    a.own = "Cy", a.password = "1";
+    b.own = "Di", b.password = "2";
+    auto join = [&](Twin& t) {
+        const int before = w->server().clientCount();
+        t.client = std::make_unique<FakeClient>(w->listeningPort());
+        t.client->onRequest = [&step, &t](FakeClient& f, const QString& command) {
+            if (t.asleep) {
+                t.held << command;
+                return;
+            }
+            QString profile;
+            for (const QString& p : {QString("Ann"), QString("Bo"), t.own})
+                profile += block(p, p.toLower() + t.password,
+                                 {QString("lesson2=L%1S%2M1Q%3").arg(1 + step % 5).arg(40 + step).arg(step + 1)});
+            FakeClient::answering(t.computer, "Tonvale 1.2",
+                                  platform::Vexel::EncodeText(profile, platform::kStoredTextKey))(f, command);
+        };
+        ASSERT_TRUE(waitUntil([&] { return w->server().clientCount() == before + 1; }));
+    };
+    auto player = [&](const QString& name, const QString& computer) {
+        return rows(w->DatabasePath, "SELECT S.StudentName, S.ComputerName, S.ClassID, S.Password, L.LessonNumber, "
+                                     "L.LessonName, L.Difficulty, L.TotExercises, L.LLevel, L.Average, L.HighestLevel, "
+                                     "L.Attempts FROM Student S JOIN Lesson L ON L.StudentID = S.StudentID WHERE "
+                                     "S.StudentName = ? AND S.ComputerName = ? ORDER BY S.StudentID, L.LessonNumber",
+                    {name, computer});
+    };
+    auto twins = [&] { return player("Ann", "PC-TWIN") + player("Bo", "PC-TWIN"); };
+    // The lesson 2 average and password a player was last imported with ("" when never).
+    auto lastImport = [&](const QString& name, const QString& computer) {
+        return rows(w->DatabasePath, "SELECT L.Average, S.Password FROM Student S JOIN Lesson L ON L.StudentID = "
+                                     "S.StudentID WHERE S.StudentName = ? AND S.ComputerName = ? AND L.LessonNumber = 2",
+                    {name, computer})
+            .value(0);
+    };
+    QSignalSpy done(w.get(), &frmHallbrin::pollFinished);
+    auto refresh = [&](int silent, bool esc) {
+        ++step;
+        const int before = done.count();
+        w->mnuRefresh->trigger();
+        if (esc) {
+            ASSERT_TRUE(waitUntil([&] { return requestsWaiting(w->server()) == silent && w->poll().report().answered > 0; }));
+            QTest::keyClick(w.get(), Qt::Key_Escape);
+        } else if (silent > 0) {
+            ASSERT_TRUE(silentOnesTimeOut(w->server(), silent));
+        }
+        ASSERT_TRUE(waitUntil([&] { return done.count() == before + 1; }));
+    };
+    const QString bothHold = "two student programs call themselves PC-TWIN and both hold Ann, Bo: give each computer a "
+                             "name of its own";
+    const QString notImported = "Not imported from any of the programs that hold them, whose results would mix in one "
+                                "record:\n" + bothHold;
+
+    // Before the second program is there, the first one's Ann and Bo are imported as anyone's.
+    join(a);
+    refresh(0, false);
+    EXPECT_EQ(w->statusText(), "Refresh: 1 of 1 program answered; 3 players imported.");
+    const QStringList stored = twins();
+    ASSERT_EQ(stored.size(), 14);
+    EXPECT_EQ(lastImport("Ann", "PC-TWIN"), "41|ann1");
+
+    const struct {
+        const char* what;
+        std::function<void()> before;
+        int silent;
+        bool esc;
+        QString status, tooltip;
+        QString cy, di;   // lastImport of the players of their own
+    } steps[] = {
+        {"both answer", [&] { join(b); }, 0, false,
+         "Refresh: 2 of 2 programs answered; 2 players imported; " + bothHold + ".", notImported, "42|cy1", "42|di2"},
+        {"the first asleep", [&] { a.asleep = true; }, 1, false,
+         "Refresh: 1 of 2 programs answered; 1 player imported; no profile from PC-TWIN; " + bothHold + ".",
+         "No profile came from:\nPC-TWIN: no answer in time\n" + notImported, "42|cy1", "43|di2"},
+        {"the other asleep", [&] {
+             a.wake();
+             b.asleep = true;
+         }, 1, false,
+         "Refresh: 1 of 2 programs answered; 1 player imported; no profile from PC-TWIN; " + bothHold + ".",
+         "No profile came from:\nPC-TWIN: no answer in time\n" + notImported, "44|cy1", "43|di2"},
+        {"the first gone", [&] {
+             b.wake();
+             a.client.reset();
+             ASSERT_TRUE(waitUntil([&] { return w->server().clientCount() == 1; }));
+         }, 0, false,
+         "Refresh: 1 of 1 program answered; 1 player imported; PC-TWIN left since the last Refresh; " + bothHold + ".",
+         "Left since the last Refresh, no longer connected:\nPC-TWIN\n" + notImported, "44|cy1", "45|di2"},
+        {"Esc while the other is asked", [&] { join(a); b.asleep = true; }, 1, true,
+         "Refresh stopped: 1 of 2 programs answered; 1 player imported; no profile from PC-TWIN; " + bothHold + ".",
+         "No profile came from:\nPC-TWIN: still being asked when the Refresh was stopped\n" + notImported, "46|cy1",
+         "45|di2"},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.before();
+        refresh(s.silent, s.esc);
+        EXPECT_EQ(twins(), stored);
+        EXPECT_EQ(w->statusText(), s.status);
+        EXPECT_EQ(w->lblRefresh->toolTip(), s.tooltip);
+        EXPECT_EQ(lastImport("Cy", "PC-TWIN"), s.cy);
+        EXPECT_EQ(lastImport("Di", "PC-TWIN"), s.di);
+    }
+
+    // Named apart, their players import under their new names as anyone's.
+    b.wake();
+    a.computer = "PC-1";
+    b.computer = "PC-2";
+    refresh(0, false);
+    EXPECT_TRUE(w->statusText().startsWith("Refresh: 2 of 2 programs answered; 6 players imported"))
+        << w->statusText().toStdString();
+    EXPECT_FALSE(w->lblRefresh->toolTip().contains("Not imported")) << w->lblRefresh->toolTip().toStdString();
+    EXPECT_EQ(twins(), stored);
+    for (const QString p : {"Ann", "Bo"}) {
+        EXPECT_EQ(lastImport(p, "PC-1"), "47|" + p.toLower() + "1");
+        EXPECT_EQ(lastImport(p, "PC-2"), "47|" + p.toLower() + "2");
+    }
+}
+
+// At the width Hallbrin opens with, the sentence about two programs of one computer name shows
+// the computer and the players whole, and what to do, after a Refresh and after File > New and
+// File > Open, whose openings are longer. A list is shortened only where that makes it shorter:
+// "Ann and 1 more" is longer than "Ann, Bo".
+TEST_F(HallbrinWindow, TheSentenceAboutTwoProgramsOfOneNameStandsWholeAtTheOpeningWidth) {
+    QTemporaryDir saved;
+    const QString monday = saved.path() + "/Monday.mdb";
+    ASSERT_TRUE(makeWorkingCopy(templatePath(), monday));
+    auto w = makeWindow();
+    w->Form_Load();
+    // The width it opens with on a classroom screen; the test screen is narrower, and showing
+    // the window there fits it in.
+    const int opening = w->width();
+    ASSERT_EQ(opening, 900);
+    w->show();
+    w->resize(opening, w->height());
+    ASSERT_TRUE(waitUntil([&] { return w->width() == opening; }));
+    std::vector<std::unique_ptr<FakeClient>> room;
+    for (int i = 0; i < 2; ++i) {
+        room.push_back(std::make_unique<FakeClient>(w->listeningPort()));
+        room.back()->onRequest = FakeClient::answering(
+            "PC-TWIN", "Tonvale 1.2",
+            platform::Vexel::EncodeText(block("Ann", "a") + block("Bo", "b"), platform::kStoredTextKey));
+        ASSERT_TRUE(waitUntil([&] { return w->server().clientCount() == i + 1; }));
+    }
+    QSignalSpy done(w.get(), &frmHallbrin::pollFinished);
+    const struct {
+        const char* what;
+        std::function<void()> run;
+        QString opening;
+    } occasions[] = {
+        {"Refresh", [&] { w->mnuRefresh->trigger(); }, "Refresh: "},
+        {"File > New", [&] { w->mnuFileNew->trigger(); }, "New class database; "},
+        {"File > Open", [&] {
+             dialogs.files = {monday};
+             w->mnuFileOpen->trigger();
+         }, "Opened Monday.mdb; "},
+    };
+    for (const auto& o : occasions) {
+        SCOPED_TRACE(o.what);
+        w->DataChanged = false;  // nothing to ask about before New and Open
+        const int before = done.count();
+        o.run();
+        ASSERT_TRUE(waitUntil([&] { return done.count() == before + 1; }));
+        EXPECT_TRUE(w->statusText().startsWith(o.opening)) << w->statusText().toStdString();
+        EXPECT_TRUE(w->statusText().endsWith("; two student programs call themselves PC-TWIN and both hold Ann, Bo: "
+                                             "give each computer a name of its own."))
+            << w->statusText().toStdString();
+        const QString shown = w->lblRefresh->text();
+        EXPECT_TRUE(shown.startsWith(o.opening)) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QRegularExpression("\\bPC-TWIN\\b.*\\bAnn, Bo: give each computer a name of its "
+                                                      "own\\.$")))
+            << shown.toStdString();
+        EXPECT_LE(w->lblRefresh->fontMetrics().horizontalAdvance(shown), w->lblRefresh->contentsRect().width());
+        EXPECT_TRUE(w->statusBar()->grab().save(
+            testOutputPath(QString("hallbrin_twins_900_%1.png").arg(QString(o.what).remove(QRegularExpression("\\W"))))));
+    }
+}
+
 // A frozen computer (a laptop gone to sleep) is named when it does not answer. The teacher need
 // not wait for it: Esc or a second Refresh! stops the waiting, and what has come is imported.
 TEST_F(HallbrinWindow, RefreshCountsAsItGoesNamesTheSilentAndStopsOnRequest) {
@@ -752,10 +971,10 @@ TEST_F(HallbrinWindow, RefreshCountsAsItGoesNamesTheSilentAndStopsOnRequest) {
         const int before = done.count();
         w->mnuRefresh->trigger();
         ASSERT_TRUE(waitUntil([&] { return w->statusText() == "Refreshing: 2 of 3 answered"; }));
-        // PC-3 has answered, and waits to be imported after PC-2.
-        ASSERT_TRUE(waitUntil([&] { return count(w->DatabasePath, "Student") >= 1; }));
-        pump(50);  // a chance for PC-3 to come in too early
-        EXPECT_EQ(rows(w->DatabasePath, "SELECT StudentName FROM Student"), QStringList({"S1"}));
+        // PC-1 and PC-3 have answered, and wait to be imported: PC-2 may have been renamed to
+        // either name since, and PC-3 comes after it.
+        pump(50);  // a chance for them to come in too early
+        EXPECT_EQ(count(w->DatabasePath, "Student"), 0);
         s.stop();
         ASSERT_TRUE(waitUntil([&] { return done.count() == before + 1; }));
         EXPECT_FALSE(w->poll().isRunning());
