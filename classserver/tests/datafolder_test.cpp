@@ -44,20 +44,14 @@ protected:
 // A full disk or a read-only folder is no running Hallbrin: the start says what stands in the
 // way, then, as before, why its working copy cannot be made, and listens all the same.
 TEST_F(HallbrinDataFolder, AFolderWhereNoLockCanBeMadeIsToldAndTheWorkingCopysFailureToo) {
-    struct Case {
-        const char* what;
-        bool full;
-        QString reason;
-    };
-    for (const Case& c : {Case{"a full disk", true, "No space left on device"},
-                          Case{"a read-only folder", false, "Read-only file system"}}) {
+    for (const UnwritableKind& c : kUnwritableKinds) {
         SCOPED_TRACE(c.what);
         QTemporaryDir place;
         OwnFileSystem disk(place.filePath("disk"), 256);
         if (!disk.mounted()) GTEST_SKIP() << disk.why.toStdString();
         const QString folder = place.filePath("disk/hallbrin");
         ASSERT_TRUE(QDir().mkpath(folder));
-        ASSERT_TRUE(c.full ? disk.fill() : disk.makeReadOnly());
+        ASSERT_TRUE(disk.makeUnwritable(c));
         dialogs.shown.clear();
 
         auto w = makeWindow(folder);

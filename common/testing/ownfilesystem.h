@@ -11,6 +11,15 @@
 #include <cstring>
 #include <sys/mount.h>
 
+// The ways a folder takes no more writing, each with what the system says of it.
+struct UnwritableKind {
+    const char* what;
+    bool full;  // else read-only
+    const char* reason;
+};
+inline constexpr UnwritableKind kUnwritableKinds[] = {{"a full disk", true, "No space left on device"},
+                                                     {"a read-only folder", false, "Read-only file system"}};
+
 class OwnFileSystem {
 public:
     // A file system of `kib` KiB on `folder` (made where missing).
@@ -53,6 +62,7 @@ public:
     bool makeReadOnly() {
         return ::mount(nullptr, path_.constData(), nullptr, MS_REMOUNT | MS_RDONLY, options_.constData()) == 0;
     }
+    bool makeUnwritable(const UnwritableKind& kind) { return kind.full ? fill() : makeReadOnly(); }
 
 private:
     QByteArray path_;

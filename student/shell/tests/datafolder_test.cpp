@@ -43,13 +43,7 @@ protected:
 // A full disk or a read-only folder is no running Tonvale: the start says what stands in the way
 // and goes on as Tonvale did before it marked its folder; every save that fails says so.
 TEST_F(DataFolderTest, AFolderWhereNoLockCanBeMadeIsToldAndWorkedInAsBefore) {
-    struct Case {
-        const char* what;
-        bool full;
-        QString reason;
-    };
-    for (const Case& c : {Case{"a full disk", true, "No space left on device"},
-                          Case{"a read-only folder", false, "Read-only file system"}}) {
+    for (const UnwritableKind& c : kUnwritableKinds) {
         SCOPED_TRACE(c.what);
         QTemporaryDir place;
         OwnFileSystem disk(place.filePath("disk"), 256);
@@ -58,7 +52,7 @@ TEST_F(DataFolderTest, AFolderWhereNoLockCanBeMadeIsToldAndWorkedInAsBefore) {
         ASSERT_TRUE(QDir().mkpath(folder));
         useFolder(folder, testing::twoPlayerProfile());
         const QString profile = profileText();
-        ASSERT_TRUE(c.full ? disk.fill() : disk.makeReadOnly());
+        ASSERT_TRUE(disk.makeUnwritable(c));
         dialogs_.shown.clear();
         scriptLogin("Ann", "pw");
 
