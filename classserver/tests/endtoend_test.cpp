@@ -40,7 +40,7 @@ protected:
     void refresh() {
         QSignalSpy done(w.get(), &frmHallbrin::pollFinished);
         w->mnuRefresh->trigger();
-        ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }));
     }
     void drop(QTreeWidgetItem* dragged, QTreeWidgetItem* target) {
         select(dragged);
@@ -139,7 +139,7 @@ TEST_F(EndToEnd, AnInstructorsLesson) {
     {
         QSignalSpy done(w.get(), &frmHallbrin::pollFinished);
         w->mnuFileNew->trigger();
-        ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }));
     }
     EXPECT_EQ(w->DatabasePath, data.path() + "/default.mdb");
     EXPECT_EQ(roster(), QStringList({"Sopranel 2.1/Default/Dora", "Tonvale 1.2/Default/Ann",
@@ -149,7 +149,7 @@ TEST_F(EndToEnd, AnInstructorsLesson) {
     {
         QSignalSpy done(w.get(), &frmHallbrin::pollFinished);
         w->mnuFileOpen->trigger();
-        ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }));
     }
     // New's poll was never saved: Open keeps it in a file of its own and says where.
     ASSERT_EQ(dialogs.shown.size(), 1);
@@ -176,7 +176,7 @@ TEST_F(EndToEnd, AnInstructorsLesson) {
     ASSERT_FALSE(pdftotext.isEmpty()) << "pdftotext (poppler-utils) is needed to read the report back";
     QProcess p;
     p.start(pdftotext, {"-layout", pdf, "-"});
-    ASSERT_TRUE(p.waitForFinished(20000));
+    ASSERT_TRUE(p.waitForFinished(kHangBoundMs));
     const QString text = QString::fromUtf8(p.readAllStandardOutput()).simplified();
     for (const char* expected :
          {"Student Name: Ann", "Student Name: Ben", "Product Name: Tonvale 1.2", "Class Name: Strings", "Grade: 5",

@@ -60,7 +60,7 @@ protected:
     PollReport runPoll() {
         QSignalSpy finished(&poll, &ClassPoll::finished);
         EXPECT_TRUE(poll.start(db.path));
-        EXPECT_TRUE(waitUntil([&] { return finished.count() == 1; }, 30000));
+        EXPECT_TRUE(waitUntil([&] { return finished.count() == 1; }));
         return poll.report();
     }
     QStringList studentRows() {

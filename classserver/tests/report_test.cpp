@@ -362,7 +362,7 @@ TEST(ReportPreviewWindow, ExportsPdfWholeAndSaysWhenItCannot) {
     if (!QStandardPaths::findExecutable("pdftotext").isEmpty()) {
         QProcess p;
         p.start("pdftotext", {"-layout", pdf, "-"});
-        ASSERT_TRUE(p.waitForFinished(20000));
+        ASSERT_TRUE(p.waitForFinished(kHangBoundMs));
         const QString text = QString::fromUtf8(p.readAllStandardOutput());
         EXPECT_TRUE(text.contains("Student Scores") || text.contains("Ann")) << text.toStdString();
     }

@@ -39,7 +39,7 @@ quint16 freePort() {
 bool accepts(quint16 port) {
     QTcpSocket s;
     s.connectToHost(QHostAddress::LocalHost, port);
-    return s.waitForConnected(30000);
+    return s.waitForConnected(kHangBoundMs);
 }
 
 class Settings : public WindowFixture {

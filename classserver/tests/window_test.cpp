@@ -544,7 +544,7 @@ TEST_F(HallbrinWindow, ExitSaysWhatItWaitsForAndWaitsOneDeadlineAtMost) {
     EXPECT_TRUE(w->lblRefresh->isVisible());
     EXPECT_LE(w->server().shutdownTimeoutMs(), w->server().requestTimeoutMs());
     EXPECT_TRUE(waitUntil([&] { return asleep.requests.contains("@@CLOSE_SERVER:<"); }));
-    ASSERT_TRUE(waitUntil([&] { return !w->isVisible(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return !w->isVisible(); }));
 }
 
 // The last Refresh's result stays in the status bar (a menu's status tips do not wipe it),
@@ -565,7 +565,7 @@ TEST_F(HallbrinWindow, TheLastRefreshStaysFitsTheBarAndListsEveryName) {
     for (auto& c : room) c->onRequest = nullptr;  // the whole room falls asleep
     w->mnuRefresh->trigger();
     ASSERT_TRUE(silentOnesTimeOut(w->server(), 6));
-    ASSERT_TRUE(waitUntil([&] { return done.count() == 2; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return done.count() == 2; }));
     EXPECT_EQ(w->statusText(), "Refresh: 0 of 6 programs answered; 0 players imported; no profile from MUSIC-LAB-01, "
                                "MUSIC-LAB-02, MUSIC-LAB-03, MUSIC-LAB-04, MUSIC-LAB-05, MUSIC-LAB-06.");
     const QString shown = w->lblRefresh->text();

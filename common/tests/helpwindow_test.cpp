@@ -55,7 +55,7 @@ QString longPage() {
 
 // The window the keys go to, once the toolkit has made it so (the time bounds a hang).
 bool isActive(QWidget* window) {
-    return waitUntil([window] { return QApplication::activeWindow() == window; }, 20000);
+    return waitUntil([window] { return QApplication::activeWindow() == window; });
 }
 
 // Escape closes the help, and so does Ctrl+W (there is no close box without a window manager);

@@ -2,6 +2,8 @@
 // name already held by another program, and messages too long for the buffer.
 #include "student/shell/messagehook.h"
 
+#include "waituntil.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -97,7 +99,7 @@ TEST_F(HookTest, SeveralMessagesOnOneConnection) {
     ASSERT_TRUE(hook_.HookMainWindow(name_));
     QLocalSocket socket;
     socket.connectToServer(name_);
-    ASSERT_TRUE(socket.waitForConnected(30000));
+    ASSERT_TRUE(socket.waitForConnected(kHangBoundMs));
     auto frame = [](quint32 kind, const QByteArray& data) {
         uchar header[8];
         qToBigEndian<quint32>(kind, header);
