@@ -15,6 +15,7 @@
 #include <cstring>
 #include <optional>
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -94,6 +95,19 @@ bool writeAll(int fd, const QByteArray& bytes) {
     return true;
 }
 
+// Whether `path` still names the file open as `fd`: not removed, nor replaced by another copy's.
+bool stillNames(const QByteArray& path, int fd) {
+    struct stat open {}, there {};
+    return ::fstat(fd, &open) == 0 && ::lstat(path.constData(), &there) == 0 && open.st_dev == there.st_dev &&
+           open.st_ino == there.st_ino;
+}
+
+// The name of the user `uid`; empty where it has none here.
+QString userName(uid_t uid) {
+    const passwd* user = ::getpwuid(uid);
+    return user ? QString::fromLocal8Bit(user->pw_name) : QString();
+}
+
 enum class Verdict {
     Gone,      // no lock file there any more
     Live,      // a running copy holds it
@@ -108,7 +122,6 @@ struct Judged {
     Verdict verdict = Verdict::Gone;
     int fd = -1;
     FolderHolder holder;
-    int error = 0;  // why the file could not be read, where it could not
 
     Judged() = default;
     Judged(const Judged&) = delete;
@@ -137,18 +150,16 @@ std::optional<bool> runsProgram(qint64 pid, const QString& program) {
 
 void judge(const QByteArray& path, Judged& j) {
     j.fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (j.fd < 0) {
-        if (errno == ENOENT) {
-            j.verdict = Verdict::Gone;
-            return;
-        }
-        j.error = errno;
+    const int unreadable = j.fd < 0 ? errno : 0;
+    if (unreadable == ENOENT) {
+        j.verdict = Verdict::Gone;
+        return;
     }
     struct stat st {};
     const int statted = j.fd >= 0 ? ::fstat(j.fd, &st) : ::lstat(path.constData(), &st);
     if (statted == 0) {
         j.holder.since = QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
-        j.holder.user = QFileInfo(QFile::decodeName(path)).owner();
+        j.holder.user = userName(st.st_uid);
         j.holder.otherUser = st.st_uid != ::geteuid();
     } else if (errno == ENOENT) {
         j.verdict = Verdict::Gone;
@@ -157,7 +168,7 @@ void judge(const QByteArray& path, Judged& j) {
     if (j.fd < 0) {
         // Another user's lock that this one may not read: whether its copy runs cannot be told
         // here. A file that is not one (a link, a special file) names no copy.
-        j.verdict = j.error == EACCES && j.holder.otherUser ? Verdict::Unknown : Verdict::Unnamed;
+        j.verdict = unreadable == EACCES && j.holder.otherUser ? Verdict::Unknown : Verdict::Unnamed;
         return;
     }
     // A running copy keeps its lock file locked: on this computer the system tells for sure,
@@ -172,8 +183,6 @@ void judge(const QByteArray& path, Judged& j) {
     QByteArray text;
     const LockText t = readAll(j.fd, &text) ? parseLockText(text) : LockText{};
     if (t.named) {
-        j.holder.pid = t.pid;
-        j.holder.program = t.program;
         j.holder.computer = t.computer;
         j.holder.otherComputer = t.computer != QSysInfo::machineHostName() ||
                                  (!t.machine.isEmpty() && t.machine != QSysInfo::machineUniqueId());
@@ -203,12 +212,7 @@ void judge(const QByteArray& path, Judged& j) {
 // Removes the judged lock file, where it is still the one judged. False (with errno) when it
 // cannot be removed.
 bool removeJudged(const QByteArray& path, const Judged& j) {
-    if (j.fd >= 0) {
-        struct stat open {}, there {};
-        if (::fstat(j.fd, &open) == 0 && ::lstat(path.constData(), &there) == 0 &&
-            (open.st_dev != there.st_dev || open.st_ino != there.st_ino))
-            return true;  // already replaced: judged anew on the next try
-    }
+    if (j.fd >= 0 && !stillNames(path, j.fd)) return true;  // already replaced: judged anew on the next try
     if (::unlink(path.constData()) == 0 || errno == ENOENT) return true;
     return false;
 }
@@ -223,9 +227,15 @@ bool makeFolder(const QString& folder, int* error) {
     return false;
 }
 
-FolderClaim unavailable(int error, const QString& what = QString()) {
+FolderClaim answer(FolderClaim::State state, const FolderHolder& holder = {}) {
     FolderClaim c;
-    c.state = FolderClaim::Unavailable;
+    c.state = state;
+    c.holder = holder;
+    return c;
+}
+
+FolderClaim unavailable(int error, const QString& what = QString()) {
+    FolderClaim c = answer(FolderClaim::Unavailable);
     c.reason = what.isEmpty() ? systemReason(error) : what + QStringLiteral(": ") + systemReason(error);
     return c;
 }
@@ -236,10 +246,7 @@ DataFolderLock::~DataFolderLock() {
     // Only while the file there is still this copy's: a copy that took the folder over after
     // asking has a lock of its own under this name.
     const QByteArray path = QFile::encodeName(path_);
-    struct stat own {}, there {};
-    if (::fstat(fd_, &own) == 0 && ::lstat(path.constData(), &there) == 0 && own.st_dev == there.st_dev &&
-        own.st_ino == there.st_ino)
-        ::unlink(path.constData());
+    if (stillNames(path, fd_)) ::unlink(path.constData());
     ::close(fd_);
 }
 
@@ -271,8 +278,7 @@ FolderClaim lockDataFolder(const QString& folder, const QString& program, bool t
             // On the disk before anything in the folder is touched: a power cut leaves a lock
             // that names this copy, not an empty one.
             ::fdatasync(fd);
-            FolderClaim c;
-            c.state = FolderClaim::Held;
+            FolderClaim c = answer(FolderClaim::Held);
             c.lock = std::make_unique<DataFolderLock>(lockPath, fd);
             return c;
         }
@@ -283,19 +289,10 @@ FolderClaim lockDataFolder(const QString& folder, const QString& program, bool t
         switch (j.verdict) {
         case Verdict::Gone:
             continue;
-        case Verdict::Live: {
-            FolderClaim c;
-            c.state = FolderClaim::InUse;
-            c.holder = j.holder;
-            return c;
-        }
+        case Verdict::Live:
+            return answer(FolderClaim::InUse, j.holder);
         case Verdict::Unknown:
-            if (!takeOver) {
-                FolderClaim c;
-                c.state = FolderClaim::Unjudged;
-                c.holder = j.holder;
-                return c;
-            }
+            if (!takeOver) return answer(FolderClaim::Unjudged, j.holder);
             break;
         case Verdict::Unnamed: {
             // A starting copy writes its name at once; one that has not done so by now died
@@ -315,9 +312,7 @@ FolderClaim lockDataFolder(const QString& folder, const QString& program, bool t
             return unavailable(errno, QStringLiteral("the lock file %1 cannot be removed")
                                           .arg(QDir::toNativeSeparators(lockPath)));
     }
-    FolderClaim c;
-    c.state = FolderClaim::InUse;
-    return c;
+    return answer(FolderClaim::InUse);
 }
 
 namespace {

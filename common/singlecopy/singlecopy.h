@@ -37,10 +37,8 @@ private:
     int fd_;
 };
 
-// The copy a lock file names, as far as it names one.
+// Whose a lock file is, as far as it says.
 struct FolderHolder {
-    qint64 pid = 0;      // 0: the lock names no process
-    QString program;     // the program's file name
     QString computer;    // the computer it ran on, as that computer named itself
     QString user;        // who owns the lock file
     QDateTime since;     // when the lock was written
