@@ -29,14 +29,16 @@ function(_tonvale_unity_test name)
       PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
 
-# tonvale_add_test(<name> SOURCES <files...> LIBS <libs...> [PLATFORM <platform>] [OWN_MOUNTS])
+# tonvale_add_test(<name> SOURCES <files...> LIBS <libs...> [PLATFORM <platform>] [OWN_MOUNTS] [WHO_RUNS])
 # One GoogleTest executable per module's tests/ folder, run offscreen by the shared test main.
 # PLATFORM gives the offscreen platform's options (default "offscreen"), such as a file of
 # screens to simulate: "offscreen:configfile=<file.json>". OWN_MOUNTS runs each test in a mount
 # namespace of its own (scripts/in-own-mounts), where it may mount small file systems
-# (common/testing/ownfilesystem.h).
+# (common/testing/ownfilesystem.h). WHO_RUNS (implied by OWN_MOUNTS) labels the tests whose
+# outcome may depend on who runs them ("whoruns"): a data folder's lock, a folder or disk that
+# refuses writing. Run as root, .ci/run runs them once more as a plain user (scripts/test-as-user).
 function(tonvale_add_test name)
-  cmake_parse_arguments(T "OWN_MOUNTS" "PLATFORM" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "OWN_MOUNTS;WHO_RUNS" "PLATFORM" "SOURCES;LIBS" ${ARGN})
   if(NOT T_PLATFORM)
     set(T_PLATFORM offscreen)
   endif()
@@ -51,10 +53,18 @@ function(tonvale_add_test name)
     # The test discovery runs each test through it: it is the program's "emulator".
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/in-own-mounts)
   endif()
+  set(labels "")
+  if(T_OWN_MOUNTS OR T_WHO_RUNS)
+    set(labels LABELS whoruns)
+  endif()
+  # One variable only: the discovery hands the properties on as a plain list, so a second entry
+  # would be read as a property of its own and shift every property after it (the test-output
+  # folder is built into the program as TEST_OUTPUT_DIR instead).
   gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=${T_PLATFORM};TONVALE_TEST_OUTPUT=${TONVALE_TEST_OUTPUT}"
-                 TIMEOUT 300)
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=${T_PLATFORM}"
+                 TIMEOUT 300
+                 ${labels})
 endfunction()
 
 # tonvale_add_xvfb_test(<name> SOURCES <files...> LIBS <libs...> [SCREENS <WxH>=<gtest filter>...])

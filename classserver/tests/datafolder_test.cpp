@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QSysInfo>
 #include <QTemporaryDir>
 
 #include "classserver/frmhallbrin.h"
 #include "common/singlecopy/singlecopy.h"
 #include "fakeclient.h"
+#include "lockfiles.h"
 #include "ownfilesystem.h"
 #include "platform/dialogs.h"
 #include "testsupport.h"
@@ -71,8 +71,7 @@ TEST_F(HallbrinDataFolder, AFolderWhereNoLockCanBeMadeIsToldAndTheWorkingCopysFa
 TEST_F(HallbrinDataFolder, AnotherComputersLockIsAskedAboutAndTakenOverOnlyOnYes) {
     QTemporaryDir data;
     const QString lockFile = common::dataFolderLockFile(data.path(), "Hallbrin");
-    const QByteArray lock = "4242\nHallbrin\nTEACHER-2\n" + QSysInfo::machineUniqueId() + "\n" +
-                            QSysInfo::bootUniqueId() + "\n";
+    const QByteArray lock = anotherComputersLock("Hallbrin", "TEACHER-2");
     {
         QFile f(lockFile);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));

@@ -1,15 +1,15 @@
 #include "singlecopy.h"
 
+#include "platform/clock.h"
 #include "platform/dialogs.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QRandomGenerator>
 #include <QSysInfo>
-#include <QThread>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -126,8 +126,11 @@ struct Judged {
     Judged() = default;
     Judged(const Judged&) = delete;
     Judged& operator=(const Judged&) = delete;
-    ~Judged() {
+    ~Judged() { close(); }
+    // Lets go of the file and of the lock taken on it only to look.
+    void close() {
         if (fd >= 0) ::close(fd);
+        fd = -1;
     }
 };
 
@@ -184,8 +187,13 @@ void judge(const QByteArray& path, Judged& j) {
     const LockText t = readAll(j.fd, &text) ? parseLockText(text) : LockText{};
     if (t.named) {
         j.holder.computer = t.computer;
-        j.holder.otherComputer = t.computer != QSysInfo::machineHostName() ||
-                                 (!t.machine.isEmpty() && t.machine != QSysInfo::machineUniqueId());
+        // The same machine in the same boot is this very system, whatever it has been renamed
+        // to since; a machine of another boot may be a copy of this one's disk elsewhere.
+        const bool thisSystem = !t.machine.isEmpty() && t.machine == QSysInfo::machineUniqueId() &&
+                                !t.boot.isEmpty() && t.boot == QSysInfo::bootUniqueId();
+        j.holder.otherComputer =
+            !thisSystem && (t.computer != QSysInfo::machineHostName() ||
+                            (!t.machine.isEmpty() && t.machine != QSysInfo::machineUniqueId()));
     }
     if (j.verdict == Verdict::Live) return;
     if (!t.named) {
@@ -227,6 +235,114 @@ bool makeFolder(const QString& folder, int* error) {
     return false;
 }
 
+// How an attempt to put this copy's lock in place went.
+enum class Placed {
+    Held,     // in place, named and locked: the folder is this copy's
+    There,    // a lock file is there already: it is to be judged
+    Again,    // nothing done that stands: go round again
+    NoLinks,  // this file system makes no second name for a file
+    Failed,   // no lock can be made there: the error says why
+};
+
+// Writes this copy's name into its new lock file `fd`, on the disk before anything in the
+// folder is touched: a power cut leaves a lock that names this copy, not an empty one.
+bool writeName(int fd) {
+    // Readable by every user of a shared folder, so that each can judge it.
+    ::fchmod(fd, 0644);
+    if (!writeAll(fd, ownLockText())) return false;
+    ::fdatasync(fd);
+    return true;
+}
+
+bool linksRefused(int error) { return error == EPERM || error == EOPNOTSUPP || error == ENOTSUP || error == ENOSYS; }
+
+QString asidePattern(const QString& program) { return QStringLiteral(".%1.lock-*").arg(program); }
+
+// The lock is made whole under a name of its own (locked, named, synced), then given the lock
+// file's name in one step that fails where that name is taken. So no other copy ever sees this
+// copy's lock unnamed or unlocked, and of copies starting together exactly one puts its own in place.
+Placed placeAside(const QString& folder, const QString& program, const QByteArray& path, int* fd, int* error) {
+    const QString name = asidePattern(program).chopped(1) + QStringLiteral("%1-%2")
+                                                                .arg(QCoreApplication::applicationPid())
+                                                                .arg(QRandomGenerator::global()->generate64(), 16, 16,
+                                                                     QLatin1Char('0'));
+    const QByteArray aside = QFile::encodeName(QDir(folder).filePath(name));
+    *fd = ::open(aside.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (*fd < 0) {
+        *error = errno;
+        return *error == EEXIST ? Placed::Again : Placed::Failed;
+    }
+    Placed placed = Placed::Failed;
+    // Where the file system keeps no such locks, the text alone tells whether this copy runs.
+    if (::flock(*fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+        placed = Placed::Again;  // a copy that cannot lock what it made does not go on with it
+    else if (!writeName(*fd))
+        *error = errno;
+    else if (::link(aside.constData(), path.constData()) == 0)
+        placed = Placed::Held;
+    else {
+        *error = errno;
+        struct stat st {};
+        // Over a network a link that was made can still come back as failed.
+        if (::fstat(*fd, &st) == 0 && st.st_nlink == 2)
+            placed = Placed::Held;
+        else if (*error == EEXIST)
+            placed = Placed::There;
+        else if (*error == ENOENT)
+            placed = Placed::Again;  // taken for a dead copy's stray while this one stalled
+        else if (linksRefused(*error))
+            placed = Placed::NoLinks;
+    }
+    ::unlink(aside.constData());
+    if (placed != Placed::Held) {
+        ::close(*fd);
+        *fd = -1;
+    }
+    return placed;
+}
+
+// Where files have one name only, the lock is made in place and so is unnamed for a moment: a
+// copy that finds it so waits for its name. One that looks takes the lock only for the instant
+// it reads, so the copy that made it waits for its turn to lock it.
+Placed placeInPlace(const QByteArray& path, int* fd, int* error) {
+    *fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (*fd < 0) {
+        *error = errno;
+        return *error == EEXIST ? Placed::There : Placed::Failed;
+    }
+    Placed placed = Placed::Failed;
+    while (::flock(*fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    if (!stillNames(path, *fd))
+        placed = Placed::Again;  // taken for a dead copy's while this one stalled
+    else if (!writeName(*fd)) {
+        *error = errno;
+        ::unlink(path.constData());
+    } else
+        placed = Placed::Held;
+    if (placed != Placed::Held) {
+        ::close(*fd);
+        *fd = -1;
+    }
+    return placed;
+}
+
+// Locks made aside by a copy killed before it put them in place. A starting copy's own is
+// locked, or younger than the time it has to name its lock.
+void removeStrayAsides(const QString& folder, const QString& program) {
+    const QDateTime now = QDateTime::currentDateTime();
+    const QFileInfoList found =
+        QDir(folder).entryInfoList({asidePattern(program)}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& stray : found) {
+        if (stray.lastModified().msecsTo(now) <= kLockNamingGraceMs) continue;
+        const QByteArray p = QFile::encodeName(stray.filePath());
+        const int fd = ::open(p.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && stillNames(p, fd)) ::unlink(p.constData());
+        ::close(fd);
+    }
+}
+
 FolderClaim answer(FolderClaim::State state, const FolderHolder& holder = {}) {
     FolderClaim c;
     c.state = state;
@@ -259,30 +375,35 @@ FolderClaim lockDataFolder(const QString& folder, const QString& program, bool t
     if (!makeFolder(folder, &error)) return unavailable(error);
     const QString lockPath = dataFolderLockFile(folder, program);
     const QByteArray path = QFile::encodeName(lockPath);
-    QElapsedTimer watched;
-    watched.start();
+    platform::Clock& clock = platform::Clock::instance();
+    const qint64 watchedFrom = clock.nowMs();
+    bool links = true;
     // Each turn either takes the folder, gives an answer, or clears a lock that holds nothing;
-    // another copy starting at the same moment can make a turn go round again, a few times.
+    // other copies starting at the same moment can make a turn go round again, a few times.
     for (int turn = 0; turn < 1000; ++turn) {
-        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-            // Readable by every user of a shared folder, so that each can judge it.
-            ::fchmod(fd, 0644);
-            ::flock(fd, LOCK_EX | LOCK_NB);
-            if (!writeAll(fd, ownLockText())) {
-                const int why = errno;
-                ::unlink(path.constData());
-                ::close(fd);
-                return unavailable(why);
-            }
-            // On the disk before anything in the folder is touched: a power cut leaves a lock
-            // that names this copy, not an empty one.
-            ::fdatasync(fd);
+        int fd = -1;
+        const Placed placed = links ? placeAside(folder, program, path, &fd, &error) : placeInPlace(path, &fd, &error);
+        switch (placed) {
+        case Placed::Held: {
+            removeStrayAsides(folder, program);
             FolderClaim c = answer(FolderClaim::Held);
             c.lock = std::make_unique<DataFolderLock>(lockPath, fd);
             return c;
         }
-        if (errno != EEXIST) return unavailable(errno);
+        case Placed::NoLinks:
+            links = false;
+            continue;
+        case Placed::Again:
+            continue;
+        case Placed::Failed: {
+            // Where nothing can be written, a lock there still tells whether a copy runs.
+            struct stat there {};
+            if (::lstat(path.constData(), &there) != 0) return unavailable(error);
+            break;
+        }
+        case Placed::There:
+            break;
+        }
 
         Judged j;
         judge(path, j);
@@ -299,8 +420,10 @@ FolderClaim lockDataFolder(const QString& folder, const QString& program, bool t
             // first (a power cut) or wrote something else there.
             const bool old = !j.holder.since.isValid() ||
                              j.holder.since.msecsTo(QDateTime::currentDateTime()) > kLockNamingGraceMs;
-            if (!old && watched.elapsed() <= kLockNamingGraceMs) {
-                QThread::msleep(50);
+            if (!old && clock.nowMs() - watchedFrom <= kLockNamingGraceMs) {
+                // Not while keeping the lock taken to look: the copy naming it would wait for it.
+                j.close();
+                clock.sleepMs(kLockNamingPollMs);
                 continue;
             }
             break;

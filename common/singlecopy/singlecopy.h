@@ -25,6 +25,7 @@ namespace common {
 // program's main window to hold the folder as long as the window is there). Its end removes
 // the lock file, unless another copy has taken the folder over meanwhile.
 class DataFolderLock : public QObject {
+    Q_OBJECT
 public:
     DataFolderLock(const QString& path, int fd) : path_(path), fd_(fd) {}
     ~DataFolderLock() override;
@@ -59,8 +60,11 @@ struct FolderClaim {
     QString reason;
 };
 
-// How long a starting copy may take to write its name into a lock file it has just made.
+// How long a starting copy may take to write its name into a lock file it has just made (a
+// copy of this program names its lock before putting it in place; older ones did not), and
+// how often a copy that finds one unnamed looks again meanwhile.
 constexpr int kLockNamingGraceMs = 2000;
+constexpr int kLockNamingPollMs = 50;
 
 // The lock file of `program` in `folder`.
 QString dataFolderLockFile(const QString& folder, const QString& program);

@@ -3,10 +3,13 @@
 // computer is shown and may be taken over; a folder where no lock can be made is no running copy.
 #include "common/singlecopy/singlecopy.h"
 
+#include "lockfiles.h"
 #include "ownfilesystem.h"
+#include "platform/clock.h"
 #include "platform/dialogs.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +18,12 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/file.h>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -175,9 +184,7 @@ TEST(SingleCopy, ALockThatNamesNoCopyHoldsNothingOnceOld) {
 TEST(SingleCopy, AnotherComputersLockIsShownAndTakenOverOnlyWhenAsked) {
     QList<QByteArray> lines = ownLockLines();
     ASSERT_GE(lines.size(), 5);
-    QList<QByteArray> otherName = lines, otherMachine = lines;
-    otherName[0] = "1";  // a process that runs here: it is not the one that wrote the lock
-    otherName[2] = "MUSIC-LAB-07";
+    QList<QByteArray> otherMachine = lines;
     otherMachine[3] = "0123456789abcdef0123456789abcdef";
     const QDateTime written = QDateTime::currentDateTime().addDays(-2);
     struct Case {
@@ -185,7 +192,7 @@ TEST(SingleCopy, AnotherComputersLockIsShownAndTakenOverOnlyWhenAsked) {
         QByteArray text;
         QString computer;
     };
-    for (const Case& c : {Case{"another computer", otherName.join('\n'), "MUSIC-LAB-07"},
+    for (const Case& c : {Case{"another computer", anotherComputersLock("Tonvale", "MUSIC-LAB-07"), "MUSIC-LAB-07"},
                           Case{"another machine of this name", otherMachine.join('\n'), QSysInfo::machineHostName()}}) {
         SCOPED_TRACE(c.what);
         QTemporaryDir dir;
@@ -213,14 +220,15 @@ TEST(SingleCopy, AnotherComputersLockIsShownAndTakenOverOnlyWhenAsked) {
 
 // Another user's copy on a folder both users share, killed: the system tells it holds nothing.
 TEST(SingleCopy, AnotherUsersDeadCopyHoldsNothing) {
-    if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
     QTemporaryDir dir;
     const QString path = common::dataFolderLockFile(dir.path(), "Tonvale");
     QList<QByteArray> lines = ownLockLines();
     ASSERT_GE(lines.size(), 5);
     lines[0] = "999999999";  // no such process
     ASSERT_TRUE(write(path, lines.join('\n')));
-    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 4242, 4242), 0);
+    // Root may give a file away, a user namespace's root or a plain user may not.
+    if (::chown(QFile::encodeName(path).constData(), 4242, 4242) != 0)
+        GTEST_SKIP() << "this run may not give a file to another user: " << std::strerror(errno);
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0600), 0);
     EXPECT_EQ(stateOf(dir.path()), FolderClaim::Held);
 }
@@ -298,18 +306,16 @@ TEST(SingleCopy, AStartSaysWhatStandsInTheWay) {
     first.lock.reset();
 
     // Another computer's lock: Enter (No) leaves it; Yes takes it over.
-    QList<QByteArray> lines = ownLockLines();
-    ASSERT_GE(lines.size(), 3);
-    lines[2] = "MUSIC-LAB-07";
+    const QByteArray another = anotherComputersLock("Hallbrin", "MUSIC-LAB-07");
     const QString path = common::dataFolderLockFile(dir.path(), "Hallbrin");
-    ASSERT_TRUE(write(path, lines.join('\n')));
+    ASSERT_TRUE(write(path, another));
     dialogs.shown.clear();
     EXPECT_FALSE(common::claimDataFolder(dir.path(), "Hallbrin", "in use", "without").goOn);
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_EQ(dialogs.shown[0].title, "Data Folder in Use");
     EXPECT_EQ(dialogs.shown[0].style & 7, platform::YesNo);
     EXPECT_TRUE(dialogs.shown[0].text.contains("MUSIC-LAB-07")) << dialogs.shown[0].text.toStdString();
-    EXPECT_EQ(contents(path), lines.join('\n'));
+    EXPECT_EQ(contents(path), another);
     dialogs.answers = {platform::AnsYes};
     const auto taken = common::claimDataFolder(dir.path(), "Hallbrin", "in use", "without");
     EXPECT_TRUE(taken.goOn);
@@ -333,4 +339,177 @@ TEST(SingleCopy, AStartOnAFullDiskSaysWhyAndGoesOn) {
                                                                    "No space left on device") +
                                          "\n\nTonvale starts all the same.");
     EXPECT_FALSE(dialogs.shown[0].text.contains("already running"));
+}
+
+// A computer renamed since its copy ran, in the same boot, is still this system: its lock is
+// judged as this computer's own, never shown as another computer's.
+TEST(SingleCopy, ALockOfThisComputerUnderItsFormerNameIsJudgedAsItsOwn) {
+    QList<QByteArray> lines = ownLockLines();
+    ASSERT_GE(lines.size(), 5);
+    lines[0] = "999999999";  // no such process
+    lines[2] = "FORMER-NAME";
+    QTemporaryDir dir;
+    const QString path = common::dataFolderLockFile(dir.path(), "Tonvale");
+
+    // Its copy runs: it keeps the lock locked.
+    ASSERT_TRUE(write(path, lines.join('\n')));
+    const int running = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(running, LOCK_EX | LOCK_NB), 0);
+    const FolderClaim seen = common::lockDataFolder(dir.path(), "Tonvale");
+    EXPECT_EQ(seen.state, FolderClaim::InUse);
+    EXPECT_FALSE(seen.holder.otherComputer);
+    ::close(running);
+
+    // Its copy died: taken over without a question.
+    EXPECT_EQ(stateOf(dir.path()), FolderClaim::Held);
+}
+
+// A lock file an older copy of the program has only just made, not yet named nor locked: a
+// starting copy waits for its name instead of taking it from that copy, and while it waits it
+// keeps no lock on it, so that the copy naming it can lock it.
+TEST(SingleCopy, ALockJustMadeIsWaitedForNotTaken) {
+    QTemporaryDir dir;
+    const QString path = common::dataFolderLockFile(dir.path(), "Tonvale");
+    QList<QByteArray> lines = ownLockLines();
+    ASSERT_GE(lines.size(), 5);
+    // The other copy names and locks its lock while this one waits.
+    struct NamingClock : platform::VirtualClock {
+        QString path;
+        QByteArray name;
+        int fd = -1;
+        int waits = 0;
+        bool lockedInTheWait = false;
+        void sleepMs(int ms) override {
+            VirtualClock::sleepMs(ms);
+            if (waits++ > 0) return;
+            fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+            lockedInTheWait = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+            write(path, name);
+        }
+    } clock;
+    clock.path = path;
+    lines[0] = "1";  // a running process
+    clock.name = lines.join('\n');
+    platform::ClockOverride use(&clock);
+
+    ASSERT_TRUE(write(path, ""));
+    EXPECT_EQ(common::lockDataFolder(dir.path(), "Tonvale").state, FolderClaim::InUse);
+    EXPECT_GE(clock.waits, 1) << "the unnamed lock was not waited for";
+    EXPECT_TRUE(clock.lockedInTheWait) << "the copy waiting kept the lock locked";
+    EXPECT_EQ(contents(path), clock.name);
+    if (clock.fd >= 0) ::close(clock.fd);
+}
+
+// The lock is found among the window's children by its type, and nothing else is.
+TEST(SingleCopy, TheLockIsFoundByItsType) {
+    QTemporaryDir dir;
+    QObject window;
+    new QObject(&window);
+    auto claim = common::lockDataFolder(dir.path(), "Tonvale");
+    ASSERT_EQ(claim.state, FolderClaim::Held);
+    common::DataFolderLock* lock = claim.lock.release();
+    lock->setParent(&window);
+    new QObject(&window);
+    EXPECT_EQ(window.findChildren<common::DataFolderLock*>(), QList<common::DataFolderLock*>{lock});
+}
+
+namespace {
+
+// Copies of the program that start at the same moment, again and again (folder_lock_holder
+// --rounds), each step on the lock file slowed down at random.
+class StartingCopies {
+public:
+    StartingCopies(int count, bool noLinks) {
+        for (int i = 0; i < count; ++i) {
+            auto copy = std::make_unique<QProcess>();
+            copy->setProcessEnvironment(jitteredEnvironment(QStringLiteral("Tonvale.lock"), noLinks));
+            copy->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            onTwoCpus(*copy);
+            copy->start(QStringLiteral(LOCK_HOLDER), {QStringLiteral("--rounds"), QStringLiteral("Tonvale")});
+            copies_.push_back(std::move(copy));
+        }
+        for (auto& copy : copies_) ready_ = ready_ && reply(*copy) == "ready";
+    }
+    ~StartingCopies() {
+        for (auto& copy : copies_) {
+            copy->closeWriteChannel();
+            if (!copy->waitForFinished(60000)) copy->kill();
+        }
+    }
+    bool ready() const { return ready_; }
+
+    // What each of the first `count` copies said, all told to take `folder` at one instant.
+    QList<QByteArray> startAtOnce(int count, const QString& folder) {
+        const qint64 at = monotonicNs() + 20 * 1000 * 1000;
+        for (int i = 0; i < count; ++i) {
+            copies_[i]->write("claim " + QFile::encodeName(folder) + ' ' + QByteArray::number(at) + '\n');
+            // Sent now, not once the copy before has answered.
+            copies_[i]->waitForBytesWritten(60000);
+        }
+        QList<QByteArray> said;
+        for (int i = 0; i < count; ++i) said << reply(*copies_[i]);
+        return said;
+    }
+    QByteArray release(int copy) {
+        copies_[copy]->write("release\n");
+        return reply(*copies_[copy]);
+    }
+
+private:
+    static QByteArray reply(QProcess& copy) {
+        while (!copy.canReadLine())
+            if (!copy.waitForReadyRead(60000)) return "said nothing";  // the wait only bounds a hang
+        return copy.readLine().trimmed();
+    }
+    std::vector<std::unique_ptr<QProcess>> copies_;
+    bool ready_ = true;
+};
+
+} // namespace
+
+// Two and three copies starting at the same moment, hundreds of times, squeezed onto two CPUs,
+// on an empty folder and on one a dead copy or a power cut left its lock in: each time exactly
+// one copy holds the folder and the others say it is in use. Also where the file system gives
+// a file one name only.
+TEST(SingleCopy, OfCopiesStartingAtOnceExactlyOneHoldsTheFolder) {
+    QList<QByteArray> dead = ownLockLines();
+    ASSERT_GE(dead.size(), 5);
+    dead[0] = "999999999";
+    const QByteArray deadCopysLock = dead.join('\n');
+    for (const bool noLinks : {false, true}) {
+        SCOPED_TRACE(noLinks ? "files of one name only" : "files with several names");
+        StartingCopies copies(3, noLinks);
+        ASSERT_TRUE(copies.ready());
+        const int rounds = noLinks ? 80 : 200;
+        for (int round = 0; round < rounds; ++round) {
+            SCOPED_TRACE(round);
+            QTemporaryDir dir;
+            const QString path = common::dataFolderLockFile(dir.path(), "Tonvale");
+            const int left = round % 3;  // 0: nothing, 1: a dead copy's lock, 2: an empty lock of long ago
+            if (left == 1) {
+                ASSERT_TRUE(write(path, deadCopysLock));
+            } else if (left == 2) {
+                ASSERT_TRUE(write(path, ""));
+                ASSERT_TRUE(setAge(path, QDateTime::currentDateTime().addSecs(-3600)));
+            }
+            const int count = round % 4 == 3 ? 3 : 2;
+            const QList<QByteArray> said = copies.startAtOnce(count, dir.path());
+            int holder = -1;
+            for (int i = 0; i < count; ++i) {
+                if (said[i].startsWith("held ")) {
+                    EXPECT_EQ(holder, -1) << "two copies hold the folder: " << said.join(", ").toStdString();
+                    holder = i;
+                } else {
+                    EXPECT_EQ(said[i], "in use");
+                }
+            }
+            ASSERT_NE(holder, -1) << "no copy holds the folder: " << said.join(", ").toStdString();
+            EXPECT_EQ(lockedBy(path), said[holder].mid(5).toLongLong()) << "the lock is not the holder's";
+            ASSERT_EQ(copies.release(holder), "released");
+            EXPECT_FALSE(QFile::exists(path));
+            ASSERT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
+                << "left behind: " << QDir(dir.path()).entryList(QDir::Hidden | QDir::Files).join(' ').toStdString();
+            if (HasFailure()) return;
+        }
+    }
 }

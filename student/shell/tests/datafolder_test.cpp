@@ -6,12 +6,12 @@
 #include "shelltestsupport.h"
 
 #include "common/singlecopy/singlecopy.h"
+#include "lockfiles.h"
 #include "ownfilesystem.h"
 #include "platform/paths.h"
 #include "student/profile/profilestore.h"
 
 #include <QCoreApplication>
-#include <QSysInfo>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -84,8 +84,7 @@ TEST_F(DataFolderTest, AnotherComputersLockIsAskedAboutAndTakenOverOnlyOnYes) {
     writeProfile(testing::twoPlayerProfile());
     const QString folder = platform::Paths::dataFolder();
     const QString lockFile = common::dataFolderLockFile(folder, "Tonvale");
-    const QByteArray lock = "4242\nTonvale\nMUSIC-LAB-07\n" + QSysInfo::machineUniqueId() + "\n" +
-                            QSysInfo::bootUniqueId() + "\n";
+    const QByteArray lock = anotherComputersLock("Tonvale", "MUSIC-LAB-07");
     {
         QFile f(lockFile);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
