@@ -30,6 +30,20 @@ protected:
         return form_;
     }
     int indexOf(const QString& name) const { return form_.names().indexOf(name); }
+    // Opens `form` on a profile holding `text`, with no player chosen and no message shown yet.
+    void openOn(PlayerForm& form, const QString& text) {
+        writeProfile(text);
+        session().reset();
+        dialogs_.shown.clear();
+        prompts_.clear();
+        form.load();
+    }
+    // Selects `login` and presses OK, or selects `remove` and presses Delete.
+    static void act(PlayerForm& form, const char* login, const char* remove) {
+        form.clickList(int(form.names().indexOf(login ? login : remove)));
+        if (login) form.clickOk();
+        if (remove) form.clickDelete();
+    }
     PlayerForm form_;
 };
 
@@ -578,11 +592,8 @@ TEST_F(PlayerFormTest, ANameTheFileGainedMeanwhileIsNotAddedAgain) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        writeProfile(start);
-        session().reset();
-        dialogs_.shown.clear();
         PlayerForm form;
-        form.load();
+        openOn(form, start);
         auto otherWriter = [&] { writeProfile(profileText() + otherKim); };
 
         if (c.when == Meanwhile::BeforeAdd) otherWriter();
@@ -592,10 +603,7 @@ TEST_F(PlayerFormTest, ANameTheFileGainedMeanwhileIsNotAddedAgain) {
         if (c.when == Meanwhile::BeforeClick) otherWriter();
         answerPasswords({QString(c.password)});
         if (c.when == Meanwhile::WhileAsked) beforeNextPassword(dialogs_, otherWriter);
-        const QString acting = c.login ? c.login : c.remove;
-        form.clickList(int(form.names().indexOf(acting)));
-        if (c.login) form.clickOk();
-        if (c.remove) form.clickDelete();
+        act(form, c.login, c.remove);
 
         EXPECT_EQ(messages().join(" | ").toStdString(), c.messages.join(" | ").toStdString());
         EXPECT_FALSE(form.accepted);
@@ -652,19 +660,14 @@ TEST_F(PlayerFormTest, APasswordIsCheckedAsTheFileHoldsItNow) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        writeProfile(start);
-        session().reset();
-        dialogs_.shown.clear();
         PlayerForm form;
-        form.load();
+        openOn(form, start);
         auto otherWriter = [&] { writeProfile(changed(profileText())); };
 
         answerPasswords(c.answers);
         if (c.when == Meanwhile::BeforeClick) otherWriter();
         if (c.when == Meanwhile::WhileAsked) beforeNextPassword(dialogs_, otherWriter);
-        form.clickList(int(form.names().indexOf(c.login ? c.login : c.remove)));
-        if (c.login) form.clickOk();
-        if (c.remove) form.clickDelete();
+        act(form, c.login, c.remove);
 
         EXPECT_EQ(messages().join(" | ").toStdString(), c.messages.join(" | ").toStdString());
         EXPECT_EQ(form.accepted, c.login != nullptr);
@@ -680,18 +683,13 @@ TEST_F(PlayerFormTest, APasswordIsCheckedAsTheFileHoldsItNow) {
     // Ann taken out of the file meanwhile: her OK asks nothing, and the list no longer shows her.
     for (const Meanwhile when : {Meanwhile::BeforeClick, Meanwhile::WhileAsked}) {
         SCOPED_TRACE(when == Meanwhile::BeforeClick ? "Ann taken out before OK" : "Ann taken out while asked");
-        writeProfile(start);
-        session().reset();
-        dialogs_.shown.clear();
-        prompts_.clear();
         PlayerForm form;
-        form.load();
+        openOn(form, start);
         auto otherWriter = [&] { writeProfile(kBoUnended + kCyBlock); };
         answerPasswords({QString("a")});
         if (when == Meanwhile::BeforeClick) otherWriter();
         if (when == Meanwhile::WhileAsked) beforeNextPassword(dialogs_, otherWriter);
-        form.clickList(0);
-        form.clickOk();
+        act(form, "Ann", nullptr);
         EXPECT_EQ(prompts_.size(), when == Meanwhile::BeforeClick ? 0 : 1);
         EXPECT_EQ(messages().join(" | ").toStdString(), "");
         EXPECT_FALSE(form.accepted);
