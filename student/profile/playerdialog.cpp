@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tonvale {
 
 namespace {
@@ -79,10 +81,10 @@ void PlayerForm::changeName(const QString& text) {
 }
 
 void PlayerForm::clickAdd() {
+    if (!inStepWithFile()) return;
     for (const PlayerEntry& p : players) {
         if (p.name == nameText) {
-            platform::Dialogs::instance().messageBox(QStringLiteral("This name already exists. Please choose another."),
-                                                     platform::Information, QStringLiteral("Error"), owner_);
+            tellNameExists();
             return;
         }
     }
@@ -105,32 +107,31 @@ void PlayerForm::clickAdd() {
 
 void PlayerForm::clickDelete() {
     PlayerSession& session = PlayerSession::instance();
-    const QVector<PlayerEntry> before = players;
-    QString deleted;
-    session.PlayerName = selectedName();
-    QString answer = PasswordDialog::GetPassword(owner_);
-    if (const PlayerEntry* p = entryAt(players, selected)) {
-        auto matches = [&](const QString& a) {
-            return a.compare(p->password, Qt::CaseInsensitive) == 0 || a.compare(kMasterPassword, Qt::CaseInsensitive) == 0;
-        };
-        while (answer != kCancelSentinel && !matches(answer)) {
-            platform::Dialogs::instance().messageBox(QStringLiteral("Wrong Password, try again."), platform::Exclamation,
-                                                     QStringLiteral("Password Verification Failure"), owner_);
-            answer = PasswordDialog::GetPassword(owner_);
-        }
-        if (answer != kCancelSentinel) {
-            deleted = p->name;
+    // A player the file no longer holds is off the list now: there is no one left to delete.
+    bool save = inStepWithFile() && entryAt(players, selected);
+    if (save) {
+        const QString name = selectedName();
+        session.PlayerName = name;
+        switch (askPassword(name, true, nullptr)) {
+        case Asked::Matched: {
+            const QVector<PlayerEntry> before = players;
             players.removeAt(selected);
             selected = -1;
-        } else {
+            if (!saveList(name)) players = before;  // still in the file, so still in the list
+            save = false;
+            break;
+        }
+        case Asked::Cancelled:
             platform::Dialogs::instance().messageBox(
                 QStringLiteral("You don't have sufficient permission to delete this user profile."),
                 platform::Exclamation, QStringLiteral("Password Verification Failure"), owner_);
+            break;
+        case Asked::Stopped:
+            save = false;
+            break;
         }
     }
-    if (!saveList(deleted) && !deleted.isEmpty()) {
-        players = before;  // still in the file, so still in the list
-    }
+    if (save) saveList(QString());
     deleteEnabled = false;
     viewEnabled = false;
     if (nameText.isEmpty()) okEnabled = false;
@@ -139,28 +140,75 @@ void PlayerForm::clickDelete() {
 }
 
 void PlayerForm::clickOk() {
-    const PlayerEntry* p = entryAt(players, selected);
-    if (!p) return;
+    if (!inStepWithFile() || !entryAt(players, selected)) return;
     PlayerSession& session = PlayerSession::instance();
-    session.PlayerName = p->name;
-    QString answer = PasswordDialog::GetPassword(owner_);
-    while (answer != kCancelSentinel && answer.compare(p->password, Qt::CaseInsensitive) != 0) {
-        platform::Dialogs::instance().messageBox(QStringLiteral("Wrong Password, try again."), platform::Exclamation,
-                                                 QStringLiteral("Password Verification Failure"), owner_);
-        answer = PasswordDialog::GetPassword(owner_);
-    }
-    if (answer == kCancelSentinel) {
+    const QString name = selectedName();
+    session.PlayerName = name;
+    QString answer;
+    if (askPassword(name, false, &answer) != Asked::Matched) {
         session.PlayerName.clear();
         return;
     }
     // A player who is not in the file yet logs in only once written.
-    const bool inFile = !p->block.isEmpty();
+    const bool inFile = !players[selected].block.isEmpty();
     if (!saveList(QString()) && !inFile) {
         session.PlayerName.clear();
         return;
     }
     session.PlayerPassword = answer;
     closed = accepted = true;
+}
+
+PlayerForm::Asked PlayerForm::askPassword(const QString& name, bool masterToo, QString* given) {
+    for (QString answer = PasswordDialog::GetPassword(owner_);; answer = PasswordDialog::GetPassword(owner_)) {
+        if (given) *given = answer;
+        if (answer == kCancelSentinel) return Asked::Cancelled;
+        // The file may have changed while the question was open: the answer is checked against
+        // the password it holds now, so that a password changed meanwhile is the one asked for.
+        if (!inStepWithFile() || !entryAt(players, selected) || selectedName() != name) return Asked::Stopped;
+        auto is = [&answer](const QString& password) { return answer.compare(password, Qt::CaseInsensitive) == 0; };
+        if (is(players[selected].password) || (masterToo && is(kMasterPassword))) return Asked::Matched;
+        platform::Dialogs::instance().messageBox(QStringLiteral("Wrong Password, try again."), platform::Exclamation,
+                                                 QStringLiteral("Password Verification Failure"), owner_);
+    }
+}
+
+bool PlayerForm::inStepWithFile() {
+    // A dialog whose opening read failed lists no one and writes nothing. A file that no longer
+    // reads, or is not found (its folder gone or moved), says nothing of who the players are:
+    // the list stays, and the save that follows says what went wrong.
+    if (!profile.usable()) return true;
+    const ProfileText now = ProfileStore::read();
+    if (now.status != ProfileRead::Ok) return true;
+    const QString chosen = selectedName();
+    QVector<PlayerEntry> listed = ProfileStore::scanPlayers(now.text);
+    QString taken;
+    for (const PlayerEntry& p : players) {
+        if (!p.block.isEmpty()) continue;  // the file's player: as the file has it now, or gone from it
+        const bool inFile = std::any_of(listed.cbegin(), listed.cend(), [&p](const PlayerEntry& q) { return q.name == p.name; });
+        if (!inFile) {
+            listed.append(p);
+        } else if (taken.isEmpty()) {
+            taken = p.name;
+        }
+    }
+    players = listed;
+    const int at = int(names().indexOf(taken.isEmpty() ? chosen : taken));
+    if (at >= 0) {
+        clickList(at);
+    } else {
+        selected = -1;
+        okEnabled = deleteEnabled = false;
+    }
+    if (taken.isEmpty()) return true;
+    // Someone else has given the file a player of a name added here: that name is theirs now.
+    tellNameExists();
+    return false;
+}
+
+void PlayerForm::tellNameExists() {
+    platform::Dialogs::instance().messageBox(QStringLiteral("This name already exists. Please choose another."),
+                                             platform::Information, QStringLiteral("Error"), owner_);
 }
 
 void PlayerForm::clickCancel() {

@@ -33,7 +33,9 @@ public:
     QString selectedName() const;
 
     // What the widgets show.
-    QVector<PlayerEntry> players;  // the list and the name and password of each player
+    // The list and the name and password of each player: the file's players as the file stood
+    // at the last step, then the players added here and not written yet (no block).
+    QVector<PlayerEntry> players;
     int selected = -1;
     QString nameText;              // txtName
     bool okEnabled = false;
@@ -52,6 +54,21 @@ private:
     // SaveProfiles, telling the user what a failure left undone (`deleted`: the player the
     // write was to remove, if any).
     bool saveList(const QString& deleted);
+
+    // Puts the list in step with the profile as it stands now: the players the file holds, each
+    // with the password of their block now, then the players added here that it does not hold;
+    // the same name stays selected. False when the file has meanwhile gained a name added here:
+    // that player is the file's now, the added one is dropped, and the name is told and selected.
+    // Every Add, OK, Delete and password check is decided on that list, never on an older one.
+    bool inStepWithFile();
+    enum class Asked { Matched, Cancelled, Stopped };
+    // Asks for the password of `name`, the selected player, until the answer is the one the
+    // file holds now (any letter case; `masterToo`: or the master password) or is cancelled.
+    // Stopped: the list, put in step after an answer, no longer lets the step go on (the name
+    // was added here and the file gained it, or the player has gone from the file).
+    // *given: the last answer.
+    Asked askPassword(const QString& name, bool masterToo, QString* given);
+    void tellNameExists();
 
     QWidget* owner_;
     QString lastFailure_;

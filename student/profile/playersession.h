@@ -13,6 +13,10 @@ inline const QString kCancelSentinel = QStringLiteral("aborting71825");
 // Accepted instead of a player's own password for deleting (any letter case) and importing
 // (exact letter case), never for logging in.
 inline const QString kMasterPassword = QStringLiteral("curator");
+// A new player's score bounds, written into every new block; Score Settings opens on them where
+// the player's bounds are none it can show.
+inline constexpr int kNewPlayerUpperBound = 89;
+inline constexpr int kNewPlayerLowerBound = 79;
 // Exercises per lesson 1..7 (index 0 unused).
 inline constexpr int kExerciseCounts[8] = {0, 9, 13, 12, 8, 6, 4, 12};
 

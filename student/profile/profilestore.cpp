@@ -379,8 +379,8 @@ QString ProfileStore::newBlock(const QString& name, bool hasPassword, const QStr
     add(QStringLiteral("begin"));
     add(QStringLiteral("name=") + name);
     if (hasPassword) add(QStringLiteral("password=") + password);
-    add(QStringLiteral("upper=89"));
-    add(QStringLiteral("lower=79"));
+    add(QStringLiteral("upper=%1").arg(kNewPlayerUpperBound));
+    add(QStringLiteral("lower=%1").arg(kNewPlayerLowerBound));
     add(QStringLiteral("end"));
     return out;
 }

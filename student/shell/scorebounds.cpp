@@ -12,6 +12,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <functional>
+
 namespace shell {
 
 namespace {
@@ -20,6 +23,13 @@ QStringList stepsDown(int from, int count) {
     QStringList out;
     for (int i = 0; i < count; ++i) out << QString::number(from - 5 * i);
     return out;
+}
+
+// Bounds the box can show: each a percentage from 0 to 100, with room for a lower bound of 0 or
+// more below the upper one (a lower bound at or above the upper one is shown moved below it).
+bool showable(int upper, int lower) {
+    auto percent = [](int bound) { return bound >= 0 && bound <= 100; };
+    return percent(upper) && percent(lower) && (lower < upper || upper >= 5);
 }
 
 // A bound as OK stores it: the text's leading number, rounded half to even.
@@ -49,6 +59,10 @@ QString ScoreBoundsForm::infoText() {
 }
 
 void ScoreBoundsForm::load(int upperBound, int lowerBound) {
+    if (!showable(upperBound, lowerBound)) {
+        upperBound = tonvale::kNewPlayerUpperBound;
+        lowerBound = tonvale::kNewPlayerLowerBound;
+    }
     upper = upperBound;
     lower = lowerBound;
     openedLower_ = lowerBound;
@@ -67,22 +81,33 @@ void ScoreBoundsForm::clickLower(int bound) {
     keepOrder();
 }
 
+QVector<int> ScoreBoundsForm::stepsBelowUpper() const {
+    QVector<int> picks;
+    auto offer = [&](int bound) {
+        if (bound < upper && !picks.contains(bound)) picks << bound;
+    };
+    for (const QString& step : lowerItems()) offer(boundValue(step));
+    offer(openedLower_);
+    std::sort(picks.begin(), picks.end(), std::greater<int>());
+    return picks;
+}
+
+QVector<int> ScoreBoundsForm::lowerPicks() const {
+    QVector<int> picks = stepsBelowUpper();
+    if (!picks.contains(lower)) {
+        picks << lower;
+        std::sort(picks.begin(), picks.end(), std::greater<int>());
+    }
+    return picks;
+}
+
 void ScoreBoundsForm::keepOrder() {
     if (upper > lower) return;
     // The highest pick of the lower box below the upper bound: for a listed upper one, the step
     // 5 below it. The box also holds the lower bound it opened on, which may be the only one
     // below an upper bound under every step (40 over 30). Where the box has none, 5 below.
-    int best = upper - 5;
-    bool found = false;
-    auto consider = [&](int bound) {
-        if (bound < upper && (!found || bound > best)) {
-            best = bound;
-            found = true;
-        }
-    };
-    for (const QString& step : lowerItems()) consider(boundValue(step));
-    consider(openedLower_);
-    lower = best;
+    const QVector<int> below = stepsBelowUpper();
+    lower = below.isEmpty() ? upper - 5 : below.first();
 }
 
 FrmScoreBounds::FrmScoreBounds(tonvale::PlayerSession& session, QWidget* owner)
@@ -103,8 +128,7 @@ FrmScoreBounds::FrmScoreBounds(tonvale::PlayerSession& session, QWidget* owner)
     cboUpper->setObjectName("cboUpper");
     cboUpper->addItems(ScoreBoundsForm::upperItems());
     cboLower = new QComboBox(this);
-    cboLower->setObjectName("cboLower");
-    cboLower->addItems(ScoreBoundsForm::lowerItems());
+    cboLower->setObjectName("cboLower");  // filled by refresh(), below the upper bound
     lblUpper->setBuddy(cboUpper);
     lblLower->setBuddy(cboLower);
     cmdOK = new QPushButton("OK", this);
@@ -168,7 +192,15 @@ void showBound(QComboBox* box, int bound) {
 
 void FrmScoreBounds::refresh() {
     showBound(cboUpper, form_.upper);
-    showBound(cboLower, form_.lower);
+    QStringList picks;
+    for (const int bound : form_.lowerPicks()) picks << QString::number(bound);
+    QStringList listed;
+    for (int i = 0; i < cboLower->count(); ++i) listed << cboLower->itemText(i);
+    if (listed != picks) {
+        cboLower->clear();
+        cboLower->addItems(picks);
+    }
+    cboLower->setCurrentIndex(int(picks.indexOf(form_.lowerText())));
 }
 
 void FrmScoreBounds::cmdOK_Click() {

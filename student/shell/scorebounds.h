@@ -5,8 +5,11 @@
 // A bound that is not one of the steps (a new player's profile holds 89 and 79) is shown as
 // it is, an item of its box besides the steps, and OK keeps it: shown as a step, it was not
 // the bound a test was marked against, and OK untouched wrote the step back.
+// The lower box offers only bounds below the upper one shown: a pick at or above it could only
+// be moved without a word.
 #include <QDialog>
 #include <QStringList>
+#include <QVector>
 
 class QComboBox;
 class QLabel;
@@ -25,8 +28,13 @@ public:
     static QString infoText();
 
     // Form_Load: shows the bounds as they are, listed or not; a lower bound at or above the
-    // upper one is shown moved below it.
+    // upper one is shown moved below it. Bounds outside 0 to 100, or with no room for a lower
+    // bound of 0 or more below the upper one (0 and 0, or what a stored text that is no number
+    // reads as), open as a new player's.
     void load(int upperBound, int lowerBound);
+    // The lower box's items, highest first: its steps and the lower bound it opened on, those
+    // below the upper bound; and the lower bound shown, where it is none of them.
+    QVector<int> lowerPicks() const;
     // cboUpper_Click / cboLower_Click, with the bound picked: the lower bound stays below the
     // upper one, whatever the bounds the box opened on.
     void clickUpper(int bound);
@@ -43,6 +51,9 @@ public:
 
 private:
     void keepOrder();
+    // The lower box's steps and the lower bound it opened on, those below the upper bound,
+    // highest first.
+    QVector<int> stepsBelowUpper() const;
 
     int openedLower_ = 0;  // the lower bound the box opened on, one of its picks from then on
 };

@@ -30,6 +30,20 @@ protected:
         return form_;
     }
     int indexOf(const QString& name) const { return form_.names().indexOf(name); }
+    // Opens `form` on a profile holding `text`, with no player chosen and no message shown yet.
+    void openOn(PlayerForm& form, const QString& text) {
+        writeProfile(text);
+        session().reset();
+        dialogs_.shown.clear();
+        prompts_.clear();
+        form.load();
+    }
+    // Selects `login` and presses OK, or selects `remove` and presses Delete.
+    static void act(PlayerForm& form, const char* login, const char* remove) {
+        form.clickList(int(form.names().indexOf(login ? login : remove)));
+        if (login) form.clickOk();
+        if (remove) form.clickDelete();
+    }
     PlayerForm form_;
 };
 
@@ -530,6 +544,160 @@ TEST_F(PlayerFormTest, EverySaveOfAnOpeningKeepsWhatCameMeanwhile) {
         halPlaying.PlayerPassword = "h";
         EXPECT_EQ(ProfileStore::SaveProfile(halPlaying, 2, 3), ProfileStore::SaveResult::Saved);
         EXPECT_EQ(messages(), c.messages);
+    }
+}
+
+// Another writer of the profile (a second Tonvale on the same file, a hand edit) changes it while
+// the dialog is open: between two steps, or while a password is being asked.
+enum class Meanwhile { BeforeAdd, BeforeClick, WhileAsked };
+
+namespace {
+
+// Runs `write` once, as the next password question opens (after the answers are scripted).
+void beforeNextPassword(platform::ScriptedDialogs& dialogs, std::function<void()> write) {
+    auto answer = dialogs.modalHandlers["frmPassword"];
+    auto done = std::make_shared<bool>(false);
+    dialogs.modalHandlers["frmPassword"] = [answer, write, done](QDialog& dlg) {
+        if (!*done) {
+            *done = true;
+            write();
+        }
+        return answer(dlg);
+    };
+}
+
+} // namespace
+
+// A name added in the dialog that the file has gained meanwhile (another Kim, with her results)
+// is that other player's: the dialog says the name exists, adds nothing, logs no one in and
+// deletes no one at that step, and lists the file's Kim, who logs in with her own password only.
+TEST_F(PlayerFormTest, ANameTheFileGainedMeanwhileIsNotAddedAgain) {
+    const QString start = kAnnBlock + kBoUnended + kCyBlock;
+    const QString otherKim = lines({"begin", "name=Kim", "password=k2", "upper=89", "lower=79", "lesson2=L2S40M1Q1", "end"});
+    const QString exists = "Error: This name already exists. Please choose another.";
+    const struct {
+        const char* what;
+        Meanwhile when;
+        const char* login;   // the player logged in, or
+        const char* remove;  // the player deleted
+        const char* password;
+        QStringList messages;
+    } cases[] = {
+        {"Kim written before her Add; log in as Kim with k1", Meanwhile::BeforeAdd, "Kim", nullptr, "k1", {exists, kWrong}},
+        {"Kim written before OK; log in as Kim with k1", Meanwhile::BeforeClick, "Kim", nullptr, "k1", {exists}},
+        {"Kim written while her password is asked", Meanwhile::WhileAsked, "Kim", nullptr, "k1", {exists}},
+        {"Kim written before OK; log in as Ann", Meanwhile::BeforeClick, "Ann", nullptr, "a", {exists}},
+        {"Kim written before Delete; delete Bo", Meanwhile::BeforeClick, nullptr, "Bo", "b", {exists}},
+        {"Kim written while Bo's password is asked", Meanwhile::WhileAsked, nullptr, "Bo", "b", {exists}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlayerForm form;
+        openOn(form, start);
+        auto otherWriter = [&] { writeProfile(profileText() + otherKim); };
+
+        if (c.when == Meanwhile::BeforeAdd) otherWriter();
+        answerPasswords({QString("k1")});
+        form.changeName("Kim");
+        form.clickAdd();
+        if (c.when == Meanwhile::BeforeClick) otherWriter();
+        answerPasswords({QString(c.password)});
+        if (c.when == Meanwhile::WhileAsked) beforeNextPassword(dialogs_, otherWriter);
+        act(form, c.login, c.remove);
+
+        EXPECT_EQ(messages().join(" | ").toStdString(), c.messages.join(" | ").toStdString());
+        EXPECT_FALSE(form.accepted);
+        EXPECT_EQ(session().PlayerName.toStdString(), "");
+        EXPECT_EQ(profileText().toStdString(), (start + otherKim).toStdString());
+        // The list is the file's: the other Kim, with her password, highlighted.
+        EXPECT_EQ(form.names().join(" ").toStdString(), "Ann Bo Cy Kim");
+        EXPECT_EQ(form.selectedName().toStdString(), "Kim");
+        ASSERT_EQ(form.players.size(), 4);
+        EXPECT_EQ(form.players[3].password.toStdString(), "k2");
+        EXPECT_EQ(form.players[3].block.toStdString(), otherKim.toStdString());
+
+        // She logs in with her own password, and her record stays hers.
+        dialogs_.shown.clear();
+        answerPasswords({QString("k1"), QString("k2")});
+        form.clickList(3);
+        form.clickOk();
+        EXPECT_EQ(messages().join(" | ").toStdString(), kWrong.toStdString());
+        EXPECT_TRUE(form.accepted);
+        EXPECT_EQ(session().PlayerName.toStdString(), "Kim");
+        EXPECT_EQ(session().PlayerPassword.toStdString(), "k2");
+        EXPECT_EQ(profileText().toStdString(), (start + otherKim).toStdString());
+    }
+}
+
+// The password a login or a Delete is checked against is the one the file holds when the answer
+// is given: a password changed meanwhile is asked for, the one it replaced refused, and no save
+// writes the old one back. A player the file no longer holds is taken off the list, not logged in.
+TEST_F(PlayerFormTest, APasswordIsCheckedAsTheFileHoldsItNow) {
+    const QString start = kAnnBlock + kBoUnended + kCyBlock;
+    const QString denied = "Password Verification Failure: You don't have sufficient permission to delete this user profile.";
+    auto changed = [](QString text) {
+        return text.replace("password=a\r\n", "password=a2\r\n").replace("password=b\r\n", "password=b2\r\n");
+    };
+    const struct {
+        const char* what;
+        Meanwhile when;
+        const char* login;
+        const char* remove;
+        std::deque<std::optional<QString>> answers;
+        QStringList messages;
+        QString after;  // the file after the step
+    } cases[] = {
+        {"Ann's password changed before OK", Meanwhile::BeforeClick, "Ann", nullptr, {QString("a"), QString("a2")},
+         {kWrong}, changed(start)},
+        {"Ann's password changed while it is asked", Meanwhile::WhileAsked, "Ann", nullptr, {QString("a"), QString("a2")},
+         {kWrong}, changed(start)},
+        {"Bo's password changed before Delete; the old one, then Cancel", Meanwhile::BeforeClick, nullptr, "Bo",
+         {QString("b"), std::nullopt}, {kWrong, denied}, changed(start)},
+        {"Bo's password changed before Delete; the new one", Meanwhile::BeforeClick, nullptr, "Bo",
+         {QString("b"), QString("B2")}, {kWrong}, changed(kAnnBlock + kCyBlock)},
+        {"Bo's password changed while it is asked", Meanwhile::WhileAsked, nullptr, "Bo", {QString("b"), QString("b2")},
+         {kWrong}, changed(kAnnBlock + kCyBlock)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlayerForm form;
+        openOn(form, start);
+        auto otherWriter = [&] { writeProfile(changed(profileText())); };
+
+        answerPasswords(c.answers);
+        if (c.when == Meanwhile::BeforeClick) otherWriter();
+        if (c.when == Meanwhile::WhileAsked) beforeNextPassword(dialogs_, otherWriter);
+        act(form, c.login, c.remove);
+
+        EXPECT_EQ(messages().join(" | ").toStdString(), c.messages.join(" | ").toStdString());
+        EXPECT_EQ(form.accepted, c.login != nullptr);
+        EXPECT_EQ(profileText().toStdString(), c.after.toStdString());
+        if (!c.login) continue;
+        EXPECT_EQ(session().PlayerPassword.toStdString(), "a2");
+        // Ann's next result keeps her new password.
+        session().AverageScore[3] = 90;
+        ASSERT_EQ(ProfileStore::SaveProfile(session(), 3, 4), ProfileStore::SaveResult::Saved);
+        EXPECT_TRUE(profileText().contains("name=Ann\r\npassword=a2\r\n"));
+    }
+
+    // Ann taken out of the file meanwhile: her OK asks nothing, and the list no longer shows her.
+    for (const Meanwhile when : {Meanwhile::BeforeClick, Meanwhile::WhileAsked}) {
+        SCOPED_TRACE(when == Meanwhile::BeforeClick ? "Ann taken out before OK" : "Ann taken out while asked");
+        PlayerForm form;
+        openOn(form, start);
+        auto otherWriter = [&] { writeProfile(kBoUnended + kCyBlock); };
+        answerPasswords({QString("a")});
+        if (when == Meanwhile::BeforeClick) otherWriter();
+        if (when == Meanwhile::WhileAsked) beforeNextPassword(dialogs_, otherWriter);
+        act(form, "Ann", nullptr);
+        EXPECT_EQ(prompts_.size(), when == Meanwhile::BeforeClick ? 0 : 1);
+        EXPECT_EQ(messages().join(" | ").toStdString(), "");
+        EXPECT_FALSE(form.accepted);
+        EXPECT_EQ(session().PlayerName.toStdString(), "");
+        EXPECT_EQ(form.names().join(" ").toStdString(), "Bo Cy");
+        EXPECT_EQ(form.selected, -1);
+        EXPECT_FALSE(form.okEnabled || form.deleteEnabled);
+        EXPECT_EQ(profileText().toStdString(), (kBoUnended + kCyBlock).toStdString());
     }
 }
 

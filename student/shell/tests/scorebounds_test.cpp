@@ -26,32 +26,46 @@ struct BoundsCase {
     const char* pickLower;
     const char* afterUpper;
     const char* afterLower;
+    const char* offeredLower;    // the lower box's items after the picks
 };
 
 TEST(ScoreBounds, OpensPicksAndKeepsTheLowerBoundBelow) {
+    // The lower box offers the bounds below the upper one alone: its steps, and the player's own.
+    const char* under89 = "85 80 79 75 70 65 60 55 50";
+    const char* under90 = "85 80 75 70 65 60 55 50";
     const BoundsCase cases[] = {
         // A new player's bounds are not steps: shown and kept as they are.
-        {"a new player's bounds, untouched", 89, 79, "89", "79", nullptr, nullptr, "89", "79"},
-        {"upper 80 over the player's lower 79", 89, 79, "89", "79", "80", nullptr, "80", "79"},
-        {"upper 75 over the player's lower 79", 89, 79, "89", "79", "75", nullptr, "75", "70"},
-        {"lower 90 under the player's upper 89", 89, 79, "89", "79", nullptr, "90", "89", "85"},
-        {"lower 85 under the player's upper 89", 89, 79, "89", "79", nullptr, "85", "89", "85"},
-        {"bounds off the lists' ends", 99, 52, "99", "52", nullptr, nullptr, "99", "52"},
-        {"lowest bounds", 60, 55, "60", "55", nullptr, nullptr, "60", "55"},
-        {"highest bounds", 100, 95, "100", "95", nullptr, nullptr, "100", "95"},
-        {"upper 70 over lower 75", 90, 75, "90", "75", "70", nullptr, "70", "65"},
-        {"upper 100 over lower 80", 90, 80, "90", "80", "100", nullptr, "100", "80"},
-        {"upper to the lower's value", 90, 80, "90", "80", "80", nullptr, "80", "75"},
-        {"lower 95 under upper 90", 90, 80, "90", "80", nullptr, "95", "90", "85"},
-        {"lower picked below upper", 90, 80, "90", "80", nullptr, "50", "90", "50"},
-        {"lower equal to upper 60", 60, 50, "60", "50", nullptr, "60", "60", "55"},
+        {"a new player's bounds, untouched", 89, 79, "89", "79", nullptr, nullptr, "89", "79", under89},
+        {"upper 80 over the player's lower 79", 89, 79, "89", "79", "80", nullptr, "80", "79", "79 75 70 65 60 55 50"},
+        {"upper 75 over the player's lower 79", 89, 79, "89", "79", "75", nullptr, "75", "70", "70 65 60 55 50"},
+        {"lower 90 is not offered under the player's upper 89", 89, 79, "89", "79", nullptr, nullptr, "89", "79", under89},
+        {"lower 85 under the player's upper 89", 89, 79, "89", "79", nullptr, "85", "89", "85", under89},
+        {"bounds off the lists' ends", 99, 52, "99", "52", nullptr, nullptr, "99", "52",
+         "95 90 85 80 75 70 65 60 55 52 50"},
+        {"lowest bounds", 60, 55, "60", "55", nullptr, nullptr, "60", "55", "55 50"},
+        {"highest bounds", 100, 95, "100", "95", nullptr, nullptr, "100", "95", "95 90 85 80 75 70 65 60 55 50"},
+        {"upper 70 over lower 75", 90, 75, "90", "75", "70", nullptr, "70", "65", "65 60 55 50"},
+        {"upper 100 over lower 80", 90, 80, "90", "80", "100", nullptr, "100", "80", "95 90 85 80 75 70 65 60 55 50"},
+        {"upper to the lower's value", 90, 80, "90", "80", "80", nullptr, "80", "75", "75 70 65 60 55 50"},
+        {"lower 95 is not offered under upper 90", 90, 80, "90", "80", nullptr, nullptr, "90", "80", under90},
+        {"lower picked below upper", 90, 80, "90", "80", nullptr, "50", "90", "50", under90},
+        {"lower 60 is not offered under upper 60", 60, 50, "60", "50", nullptr, nullptr, "60", "50", "55 50"},
         // Stored bounds under every step: the box's own lower one is the pick below the upper.
-        {"lower 50 over a stored 40 and 30", 40, 30, "40", "30", nullptr, "50", "40", "30"},
-        {"lower 95 over a stored 40 and 30", 40, 30, "40", "30", nullptr, "95", "40", "30"},
+        {"a stored 40 and 30: the only lower offered", 40, 30, "40", "30", nullptr, nullptr, "40", "30", "30"},
+        {"upper 60 over a stored 40 and 30", 40, 30, "40", "30", "60", nullptr, "60", "30", "55 50 30"},
         // Stored the wrong way round or equal: open in order, and OK stores what is shown.
-        {"stored 40 over 45", 40, 45, "40", "35", nullptr, nullptr, "40", "35"},
-        {"stored 70 over 70", 70, 70, "70", "65", nullptr, nullptr, "70", "65"},
-        {"stored 80 over 90", 80, 90, "80", "75", nullptr, nullptr, "80", "75"},
+        {"stored 40 over 45", 40, 45, "40", "35", nullptr, nullptr, "40", "35", "35"},
+        {"stored 70 over 70", 70, 70, "70", "65", nullptr, nullptr, "70", "65", "65 60 55 50"},
+        {"stored 80 over 90", 80, 90, "80", "75", nullptr, nullptr, "80", "75", "75 70 65 60 55 50"},
+        // Stored bounds that cannot be marked against open as a new player's.
+        {"stored 0 and 0", 0, 0, "89", "79", nullptr, nullptr, "89", "79", under89},
+        {"stored 3 over 3", 3, 3, "89", "79", nullptr, nullptr, "89", "79", under89},
+        {"stored upper above 100", 150, 79, "89", "79", nullptr, nullptr, "89", "79", under89},
+        {"stored lower below 0", 90, -5, "89", "79", nullptr, nullptr, "89", "79", under89},
+        {"stored lower above 100", 90, 101, "89", "79", nullptr, nullptr, "89", "79", under89},
+        // Low bounds that can: the lower one below the upper.
+        {"stored 5 and 0", 5, 0, "5", "0", nullptr, nullptr, "5", "0", "0"},
+        {"stored 5 over 5", 5, 5, "5", "0", nullptr, nullptr, "5", "0", "0"},
     };
     for (const BoundsCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -61,10 +75,19 @@ TEST(ScoreBounds, OpensPicksAndKeepsTheLowerBoundBelow) {
         FrmScoreBounds dlg(s);
         EXPECT_EQ(dlg.cboUpper->currentText().toStdString(), c.shownUpper);
         EXPECT_EQ(dlg.cboLower->currentText().toStdString(), c.shownLower);
-        if (c.pickUpper) emit dlg.cboUpper->activated(dlg.cboUpper->findText(c.pickUpper));
-        if (c.pickLower) emit dlg.cboLower->activated(dlg.cboLower->findText(c.pickLower));
+        if (c.pickUpper) {
+            ASSERT_GE(dlg.cboUpper->findText(c.pickUpper), 0);
+            emit dlg.cboUpper->activated(dlg.cboUpper->findText(c.pickUpper));
+        }
+        if (c.pickLower) {
+            ASSERT_GE(dlg.cboLower->findText(c.pickLower), 0);
+            emit dlg.cboLower->activated(dlg.cboLower->findText(c.pickLower));
+        }
         EXPECT_EQ(dlg.cboUpper->currentText().toStdString(), c.afterUpper);
         EXPECT_EQ(dlg.cboLower->currentText().toStdString(), c.afterLower);
+        QStringList offered;
+        for (int i = 0; i < dlg.cboLower->count(); ++i) offered << dlg.cboLower->itemText(i);
+        EXPECT_EQ(offered.join(" ").toStdString(), c.offeredLower);
         dlg.cmdOK->click();
         EXPECT_EQ(dlg.result(), QDialog::Accepted);
         EXPECT_EQ(s.UpperBound, QString(c.afterUpper).toInt());
@@ -84,12 +107,12 @@ TEST(ScoreBounds, CancelChangesNothingAndTheBoxesTakeNoTyping) {
     QStringList upper, lower;
     for (int i = 0; i < dlg.cboUpper->count(); ++i) upper << dlg.cboUpper->itemText(i);
     for (int i = 0; i < dlg.cboLower->count(); ++i) lower << dlg.cboLower->itemText(i);
-    // The steps, and the player's own bound among them.
+    // The steps, and the player's own bound among them; the lower box offers those below the upper.
     EXPECT_EQ(upper, (QStringList{"100", "95", "90", "89", "85", "80", "75", "70", "65", "60"}));
-    EXPECT_EQ(lower, (QStringList{"95", "90", "85", "80", "79", "75", "70", "65", "60", "55", "50"}));
+    EXPECT_EQ(lower, (QStringList{"85", "80", "79", "75", "70", "65", "60", "55", "50"}));
     EXPECT_TRUE(dlg.lblInfo->text().startsWith("Change the limits for the scores here.\r\n\r\nA score equal"));
     emit dlg.cboUpper->activated(0);
-    emit dlg.cboLower->activated(9);
+    emit dlg.cboLower->activated(dlg.cboLower->count() - 1);
     dlg.cmdCancel->click();
     EXPECT_EQ(dlg.result(), QDialog::Rejected);
     EXPECT_EQ(s.UpperBound, 89);
@@ -98,9 +121,11 @@ TEST(ScoreBounds, CancelChangesNothingAndTheBoxesTakeNoTyping) {
 }
 
 // Whatever the stored bounds and whatever is picked, one box after the other, the lower bound
-// the box shows stays below the upper one, and OK stores the two as shown.
+// the box shows stays below the upper one and is no less than 0, the lower box offers nothing
+// else, and OK stores the two as shown.
 TEST(ScoreBounds, EveryPickKeepsTheLowerBoundBelowTheUpper) {
-    const QPair<int, int> stored[] = {{89, 79}, {40, 30}, {40, 45}, {70, 70}, {100, 95}, {60, 55}, {55, 20}, {5, 0}};
+    const QPair<int, int> stored[] = {{89, 79}, {40, 30}, {40, 45}, {70, 70}, {100, 95}, {60, 55}, {55, 20}, {5, 0},
+                                      {5, 5},   {0, 0},   {3, 3},   {150, 79}, {90, -5}, {-10, -20}};
     for (const auto& [upper, lower] : stored) {
         for (int order = 0; order < 2; ++order) {
             tonvale::PlayerSession probe;
@@ -133,6 +158,10 @@ TEST(ScoreBounds, EveryPickKeepsTheLowerBoundBelowTheUpper) {
                     const int shownUpper = dlg.cboUpper->currentText().toInt();
                     const int shownLower = dlg.cboLower->currentText().toInt();
                     EXPECT_LT(shownLower, shownUpper);
+                    EXPECT_GE(shownLower, 0);
+                    EXPECT_LE(shownUpper, 100);
+                    for (int i = 0; i < dlg.cboLower->count(); ++i)
+                        EXPECT_LT(dlg.cboLower->itemText(i).toInt(), shownUpper) << dlg.cboLower->itemText(i).toStdString();
                     dlg.cmdOK->click();
                     EXPECT_EQ(s.UpperBound, shownUpper);
                     EXPECT_EQ(s.LowerBound, shownLower);
@@ -156,7 +185,7 @@ TEST(ScoreBounds, ThePlayersOwnBoundCanBePickedAgain) {
     EXPECT_EQ(dlg.cboUpper->currentText(), "89");
     EXPECT_EQ(dlg.cboLower->currentText(), "79");
     EXPECT_EQ(dlg.cboUpper->count(), 10);
-    EXPECT_EQ(dlg.cboLower->count(), 11);
+    EXPECT_EQ(dlg.cboLower->count(), 9);  // 85 down to 50, and 79
     dlg.cmdOK->click();
     EXPECT_EQ(s.UpperBound, 89);
     EXPECT_EQ(s.LowerBound, 79);
