@@ -298,6 +298,7 @@ void ClassPoll::account(const ImportJob& job) {
     }
     ++report_.imported;
     report_.players += job.result.players;
+    report_.changed = report_.changed || job.result.changed;
     if (job.result.skipped > 0) {
         report_.playersSkipped += job.result.skipped;
         report_.overLimit.push_back({job.computer, job.result.skipped, QString()});

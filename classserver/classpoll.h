@@ -59,6 +59,7 @@ struct PollReport {
     int dropped = 0;    // slots found hung up and freed
     int players = 0;    // players written
     int playersSkipped = 0;  // players past the limit of one profile, not written
+    bool changed = false;    // an import added a row or changed a stored value
     qint64 importMs = 0;     // time spent decoding and writing the profiles (on the worker)
     bool cancelled = false;  // stopped before every client was asked and imported
     std::optional<StopReason> stoppedBy;

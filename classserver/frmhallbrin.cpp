@@ -477,8 +477,10 @@ void frmHallbrin::pollProgress(int answered, int asked) {
 void frmHallbrin::pollDone(const PollReport& report) {
     UpdateTreeView();
     UpdateListView();
-    DataChanged = !clearChangedAfterPoll_;
-    clearChangedAfterPoll_ = false;
+    // New and Open start from what they put in place; a Refresh makes the document unsaved only
+    // when it changed the class database.
+    if (std::exchange(clearChangedAfterPoll_, false)) DataChanged = false;
+    else if (report.changed) DataChanged = true;
     setPolling(false);
 
     lblRefresh->setStatus(describePoll(report, occasion_));

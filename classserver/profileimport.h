@@ -43,6 +43,7 @@ struct ImportResult {
     int players = 0;        // players written
     int skipped = 0;        // players past the limit, not written
     int leftOut = 0;        // players read but left out on request, not written
+    bool changed = false;   // a student or lesson row was added, or a stored value changed
     QString error;
 };
 

@@ -63,8 +63,9 @@ protected:
     void SetUp() override {
         putTemplate(share.path());
     }
-    std::unique_ptr<frmHallbrin> makeWindow(std::optional<quint16> port = quint16(0)) {
-        auto w = std::make_unique<frmHallbrin>(scratchOptions(data.path(), share.path(), port));
+    // On the fixture's data folder, or another.
+    std::unique_ptr<frmHallbrin> makeWindow(std::optional<quint16> port = quint16(0), const QString& folder = {}) {
+        auto w = std::make_unique<frmHallbrin>(scratchOptions(folder.isEmpty() ? data.path() : folder, share.path(), port));
         w->server().setRequestTimeoutMs(kNoDeadlineMs);
         w->server().setShutdownTimeoutMs(2000);
         w->server().setHostNameLookup({});  // programs known by their addresses
@@ -474,6 +475,55 @@ TEST_F(HallbrinWindow, ClosingWithoutResultsAsksNothing) {
     w->close();
     ASSERT_TRUE(waitUntil([&] { return !w->isVisible(); }));
     EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+// Only a Refresh that changed the class database makes it unsaved: Exit after one that imported
+// nothing, or wrote every result as it was stored, asks nothing.
+TEST_F(HallbrinWindow, ExitAsksToSaveOnlyAfterARefreshThatChangedTheClassDatabase) {
+    const QString ann = block("Ann", "a", {"lesson3=L3S80M5Q2"});
+    const struct {
+        const char* what;
+        QString profile;       // of the one program connected; none: no program
+        bool newFirst;         // File > New (which asks the programs too) before the Refresh
+        QString later;         // its profile at the Refresh, when it has moved on
+        bool asks;
+    } cases[] = {
+        {"no program connected", QString(), false, QString(), false},
+        {"a program without players", "", false, QString(), false},
+        {"every result as it was stored", ann, true, QString(), false},
+        {"a new player", ann, false, QString(), true},
+        {"a result moved on", ann, true, block("Ann", "a", {"lesson3=L4S80M5Q2"}), true},
+        {"a new password", ann, true, block("Ann", "b", {"lesson3=L3S80M5Q2"}), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        dialogs.shown.clear();
+        dialogs.answers = {platform::AnsNo};
+        auto w = makeWindow(quint16(0), folder.path());
+        w->Form_Load();
+        w->show();
+        std::unique_ptr<classlink::ClassLinkClient> program;
+        if (!c.profile.isNull()) {
+            program = student("LAB1", c.profile, w->listeningPort());
+            ASSERT_TRUE(waitUntil([&] { return w->server().clientCount() == 1; }));
+        }
+        QSignalSpy done(w.get(), &frmHallbrin::pollFinished);
+        if (c.newFirst) {
+            w->mnuFileNew->trigger();
+            ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }));
+            ASSERT_EQ(count(w->DatabasePath, "Student"), 1);
+        }
+        if (!c.later.isNull()) common::SaveStoredText(folders.back()->path() + "/Tonvale.txt", c.later);
+        w->mnuRefresh->trigger();
+        ASSERT_TRUE(waitUntil([&] { return done.count() == (c.newFirst ? 2 : 1); }));
+        ASSERT_TRUE(dialogs.shown.isEmpty());
+        w->mnuFileExit->trigger();
+        ASSERT_TRUE(waitUntil([&] { return !w->isVisible(); }));
+        QStringList asked;
+        for (const auto& box : dialogs.shown) asked << box.text;
+        EXPECT_EQ(asked, c.asks ? QStringList({"Do you want to Save default.mdb"}) : QStringList());
+    }
 }
 
 // A close or Exit during a poll stops it as Esc does: what has come is imported, even when the
