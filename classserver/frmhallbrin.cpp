@@ -460,7 +460,7 @@ void frmHallbrin::mnuRefresh_Click() {
 void frmHallbrin::startPoll(PollOccasion::Command command) {
     occasion_.command = command;
     occasion_.file = DatabasePath;
-    occasion_.before = pollNames_;
+    occasion_.before = pollPrograms_;
     setPolling(true);
     lblRefresh->setPlainStatus(pollProgressText(occasion_, 0, 0));
     poll_->start(DatabasePath);
@@ -484,7 +484,7 @@ void frmHallbrin::pollDone(const PollReport& report) {
     setPolling(false);
 
     lblRefresh->setStatus(describePoll(report, occasion_));
-    pollNames_ = knownByName(report, occasion_.before);
+    pollPrograms_ = knownByName(report, occasion_.before);
     if (!report.failures.isEmpty()) {
         QString text = QStringLiteral("The results of these student programs could not be imported:");
         for (const PollReport::Note& n : report.failures)

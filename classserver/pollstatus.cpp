@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QLocale>
+#include <algorithm>
 
 #include "profileimport.h"
 
@@ -66,6 +67,11 @@ QString sharedLeadBrief(const PollReport::Shared& s) {
 
 const char kOwnNames[] = ": give each computer a name of its own";
 
+bool connectionIn(const QVector<PollReport::Asked>& programs, quint64 connection) {
+    return std::any_of(programs.cbegin(), programs.cend(),
+                       [&](const PollReport::Asked& a) { return a.connection == connection; });
+}
+
 // What the poll's document command did, before what the poll brought: empty for a Refresh.
 QString documentDone(const PollOccasion& occasion) {
     switch (occasion.command) {
@@ -116,12 +122,18 @@ PollStatus describePoll(const PollReport& report, const PollOccasion& occasion) 
     for (const PollReport::Missing& m : report.missing) missing << nameOf(m.name);
     s.names = perComputer(missing);
 
-    // Gone since the poll before: of its programs, those this one did not find.
-    QStringList present;
-    for (const PollReport::Asked& a : report.programs) present << a.name;
+    // Gone since the poll before: of its programs, those whose connection this one did not
+    // find. A program renamed meanwhile is still there; one that left and whose computer name a
+    // new program gives was started again.
+    QVector<PollReport::Asked> gone = occasion.before;
+    gone.removeIf([&](const PollReport::Asked& b) { return connectionIn(report.programs, b.connection); });
+    for (const PollReport::Asked& a : report.programs) {
+        if (!a.named || connectionIn(occasion.before, a.connection)) continue;
+        const auto again = std::find_if(gone.begin(), gone.end(), [&](const PollReport::Asked& b) { return b.name == a.name; });
+        if (again != gone.end()) gone.erase(again);
+    }
     QStringList left;
-    for (const QString& name : occasion.before)
-        if (!present.removeOne(name)) left << name;
+    for (const PollReport::Asked& b : gone) left << b.name;
     s.left = perComputer(left);
 
     s.tail = QStringLiteral(".");
@@ -154,12 +166,10 @@ PollStatus describePoll(const PollReport& report, const PollOccasion& occasion) 
     return s;
 }
 
-QStringList knownByName(const PollReport& report, const QStringList& before) {
-    QStringList earlier = before, known;
-    for (const PollReport::Asked& a : report.programs) {
-        const bool namedEarlier = earlier.removeOne(a.name);
-        if (a.stayed && (a.named || namedEarlier)) known << a.name;
-    }
+QVector<PollReport::Asked> knownByName(const PollReport& report, const QVector<PollReport::Asked>& before) {
+    QVector<PollReport::Asked> known;
+    for (const PollReport::Asked& a : report.programs)
+        if (a.stayed && (a.named || connectionIn(before, a.connection))) known << a;
     return known;
 }
 

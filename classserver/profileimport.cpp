@@ -59,6 +59,7 @@ ImportResult importProfile(const QString& dbPath, const QString& plainText, cons
     const int base = productBase(product);
     const int count = lessonCount(product);
     QVector<PlayerRecord> players = productPlayers(plainText, product, &result.skipped);
+    for (const PlayerRecord& p : players) result.read << p.name;
     if (!leaveOut.isEmpty()) {
         const qsizetype read = players.size();
         players.removeIf([&](const PlayerRecord& p) { return leaveOut.contains(p.name); });

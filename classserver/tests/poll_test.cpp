@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "classserver/classpoll.h"
@@ -667,4 +668,53 @@ TEST_F(ClassPollLoopback, AHallbrinStartedAgainKnowsOnlyWhatItHasSeen) {
     ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }));
     EXPECT_TRUE(again.report().shared.isEmpty());
     EXPECT_EQ(studentRows(), QStringList({"Ann|PC-TWIN|11|a1"}));
+}
+
+// A computer name no two programs have been seen to share has one program at a time: one that
+// gave it and is gone, and one that then gives it, are that computer's Tonvale opened again, and
+// its players import as anyone's. A connection found dead when asked has gone as much as one
+// closed before the Refresh.
+TEST_F(ClassPollLoopback, AProgramOpenedAgainUnderItsNameImportsAsBefore) {
+    const struct {
+        const char* what;
+        std::function<void(FakeClient&)> gone;
+    } ways[] = {
+        {"closed before the Refresh", [&](FakeClient& f) {
+             f.socket.disconnectFromHost();
+             ASSERT_TRUE(waitUntil([&] { return server.clientCount() == 0; }));
+         }},
+        {"found dead when asked", [](FakeClient& f) {
+             f.onRequest = [](FakeClient& g, const QString&) { g.socket.abort(); };
+         }},
+    };
+    const QString annLesson1 = "SELECT S.Password, L.LLevel, L.Average FROM Lesson L JOIN Student S ON S.StudentID = "
+                               "L.StudentID WHERE S.StudentName = 'Ann' AND S.ComputerName = 'PC-1' AND L.LessonNumber = 1";
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        ScratchDb fresh;
+        std::swap(db.path, fresh.path);
+        ClassPoll poll(server);  // a Hallbrin of its own
+        auto run = [&] {
+            QSignalSpy finished(&poll, &ClassPoll::finished);
+            EXPECT_TRUE(poll.start(db.path));
+            EXPECT_TRUE(waitUntil([&] { return finished.count() == 1; }));
+            return poll.report();
+        };
+        FakeClient& first = addFake();
+        first.onRequest = FakeClient::answering("PC-1", "Tonvale 1.2", stored(block("Ann", "a1", {"lesson1=L3S80M5Q2"})));
+        EXPECT_TRUE(run().shared.isEmpty());
+        EXPECT_EQ(rows(db.path, annLesson1), QStringList({"a1|2|80"}));
+
+        way.gone(first);
+        FakeClient& again = addFake();
+        again.onRequest = FakeClient::answering("PC-1", "Tonvale 1.2", stored(block("Ann", "a2", {"lesson1=L5S90M6Q3"})));
+        const PollReport r = run();
+        EXPECT_TRUE(r.shared.isEmpty()) << sharedOf(r).join(' ').toStdString();
+        EXPECT_EQ(r.players, 1);
+        EXPECT_EQ(studentRows(), QStringList({"Ann|PC-1|11|a2"}));
+        EXPECT_EQ(rows(db.path, annLesson1), QStringList({"a2|4|90"}));
+        fakes.clear();
+        EXPECT_TRUE(waitUntil([&] { return server.clientCount() == 0; }));
+        std::swap(db.path, fresh.path);
+    }
 }
