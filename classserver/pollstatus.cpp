@@ -65,7 +65,15 @@ QString sharedLeadBrief(const PollReport::Shared& s) {
     return numberWord(s.programs) + calling;
 }
 
-const char kOwnNames[] = ": give each computer a name of its own";
+// What to do, in full or in fewer words: every computer of such a name needs a new one.
+// Renaming one is not enough: once Hallbrin is started again, it knows only the other under the
+// old name and imports its players into the records the renamed one made.
+QString ownNames(const QVector<PollReport::Shared>& shared, bool brief = false) {
+    const bool both = shared.size() == 1 && shared[0].programs == 2;
+    if (brief) return both ? QStringLiteral(": rename both computers") : QStringLiteral(": rename those computers");
+    return both ? QStringLiteral(": give both computers new names of their own")
+                : QStringLiteral(": give each of those computers a new name of its own");
+}
 
 bool connectionIn(const QVector<PollReport::Asked>& programs, quint64 connection) {
     return std::any_of(programs.cbegin(), programs.cend(),
@@ -157,10 +165,12 @@ PollStatus describePoll(const PollReport& report, const PollOccasion& occasion) 
         lines += s.left;
     }
     if (!s.shared.isEmpty()) {
-        lines << QStringLiteral("Not imported from any of the programs that hold them, whose results would mix in one "
-                                "record:");
+        lines << QStringLiteral("Not imported from any of the programs that have held them, whose results would mix in "
+                                "one record:");
         for (const PollReport::Shared& shared : s.shared)
-            lines << sharedLead(shared) + shared.players.join(QStringLiteral(", ")) + QLatin1String(kOwnNames);
+            lines << sharedLead(shared) + shared.players.join(QStringLiteral(", ")) + ownNames({shared});
+        lines << QStringLiteral("Records stored under such a name before Hallbrin saw two programs give it may hold "
+                                "either child's work.");
     }
     s.tooltip = lines.join(QLatin1Char('\n'));
     return s;
@@ -220,7 +230,7 @@ QString pollStatusText(const PollStatus& status, const std::function<int(const Q
         else
             lead = brief ? QStringLiteral("players held by programs of one name: ")
                          : QStringLiteral("players held by several student programs of one computer name: ");
-        return lead + listed(sharedEntries, shown, "player", "players") + QLatin1String(kOwnNames);
+        return lead + listed(sharedEntries, shown, "player", "players") + ownNames(status.shared, brief);
     };
     // How a form is put: in full; with the players held twice in fewer words and first, before
     // the lists that only name or count computers, as they are what the teacher must act on;

@@ -119,6 +119,19 @@ void refreshToEnd(frmHallbrin& w, int silent = 0, bool esc = false) {
     ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }));
 }
 
+// The status bar's sentence about two programs of PC-TWIN that both hold these players.
+QString bothHold(const QString& players) {
+    return "two student programs call themselves PC-TWIN and both hold " + players +
+           ": give both computers new names of their own";
+}
+
+// What the tooltip says of players left out, one sentence of the status bar's a line.
+QString leftOutTip(const QStringList& sentences) {
+    return "Not imported from any of the programs that have held them, whose results would mix in one record:\n" +
+           sentences.join('\n') +
+           "\nRecords stored under such a name before Hallbrin saw two programs give it may hold either child's work.";
+}
+
 class HallbrinWindow : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -815,26 +828,25 @@ TEST_F(HallbrinWindow, PlayersOfTwoProgramsOfOneComputerNameAreNamedAndNotImport
     w->mnuRefresh->trigger();
     ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }));
     EXPECT_EQ(w->statusText(), "Refresh: 3 of 3 programs answered; 2 players imported; two student programs call "
-                               "themselves PC-TWIN and both hold Ann, Ben, Cy, Dan, Eve, Fay: give each computer a name "
-                               "of its own.");
+                               "themselves PC-TWIN and both hold Ann, Ben, Cy, Dan, Eve, Fay: give both computers new "
+                               "names of their own.");
     w->resize(w->lblRefresh->fontMetrics().horizontalAdvance(w->statusText()) + 400, 300);
     ASSERT_TRUE(waitUntil([&] { return w->lblRefresh->text() == w->statusText(); }));
-    EXPECT_EQ(w->lblRefresh->toolTip(), "Not imported from any of the programs that hold them, whose results would mix "
-                                        "in one record:\ntwo student programs call themselves PC-TWIN and both hold Ann, "
-                                        "Ben, Cy, Dan, Eve, Fay: give each computer a name of its own");
+    EXPECT_EQ(w->lblRefresh->toolTip(), leftOutTip({bothHold("Ann, Ben, Cy, Dan, Eve, Fay")}));
     EXPECT_EQ(rows(w->DatabasePath, "SELECT StudentName, ComputerName FROM Student ORDER BY StudentID"),
               QStringList({"Gus|PC-TWIN", "Zed|LAB1"}));
 
     // Too narrow for every player: the first ones, and how many more.
     w->resize(w->lblRefresh->fontMetrics().horizontalAdvance("Refresh: 3 of 3 programs answered; 2 players imported; two "
                                                              "student programs call themselves PC-TWIN and both hold "
-                                                             "Ann, Ben and 4 more: give each computer a name of its own.") +
+                                                             "Ann, Ben and 4 more: give both computers new names of "
+                                                             "their own.") +
                   40,
               300);
     ASSERT_TRUE(waitUntil([&] { return w->lblRefresh->text() != w->statusText(); }));
     const QString shown = w->lblRefresh->text();
-    EXPECT_TRUE(shown.contains(QRegularExpression("both hold Ann(, [A-F][a-z]+)* and [1-4] more: give each computer a "
-                                                  "name of its own\\.$")))
+    EXPECT_TRUE(shown.contains(QRegularExpression("both hold Ann(, [A-F][a-z]+)* and [1-4] more: give both computers new "
+                                                  "names of their own\\.$")))
         << shown.toStdString();
     EXPECT_LE(w->lblRefresh->fontMetrics().horizontalAdvance(shown), w->lblRefresh->contentsRect().width());
 }
@@ -862,10 +874,7 @@ TEST_F(HallbrinWindow, APlayerTwoProgramsOfOneNameHoldIsNeverMixedWhileHallbrinR
         ++step;
         refreshToEnd(*w, silent, esc);
     };
-    const QString bothHold = "two student programs call themselves PC-TWIN and both hold Ann, Bo: give each computer a "
-                             "name of its own";
-    const QString notImported = "Not imported from any of the programs that hold them, whose results would mix in one "
-                                "record:\n";
+    const QString annBo = bothHold("Ann, Bo");
 
     // Before the second program is there, the first one's Ann and Bo are imported as anyone's.
     a.join(*w, step);
@@ -884,23 +893,23 @@ TEST_F(HallbrinWindow, APlayerTwoProgramsOfOneNameHoldIsNeverMixedWhileHallbrinR
         QString cy, di;   // lastImport of the players of their own
     } steps[] = {
         {"both answer", [&] { b.join(*w, step); }, 0, false,
-         "Refresh: 2 of 2 programs answered; 2 players imported; " + bothHold + ".", notImported + bothHold, "42|cy1",
+         "Refresh: 2 of 2 programs answered; 2 players imported; " + annBo + ".", leftOutTip({annBo}), "42|cy1",
          "42|di2"},
         {"the first asleep", [&] { a.client->sleep(); }, 1, false,
-         "Refresh: 1 of 2 programs answered; 1 player imported; no profile from PC-TWIN; " + bothHold + ".",
-         "No profile came from:\nPC-TWIN: no answer in time\n" + notImported + bothHold, "42|cy1", "43|di2"},
+         "Refresh: 1 of 2 programs answered; 1 player imported; no profile from PC-TWIN; " + annBo + ".",
+         "No profile came from:\nPC-TWIN: no answer in time\n" + leftOutTip({annBo}), "42|cy1", "43|di2"},
         {"the other asleep", [&] {
              a.client->wake();
              b.client->sleep();
          }, 1, false,
-         "Refresh: 1 of 2 programs answered; 1 player imported; no profile from PC-TWIN; " + bothHold + ".",
-         "No profile came from:\nPC-TWIN: no answer in time\n" + notImported + bothHold, "44|cy1", "43|di2"},
+         "Refresh: 1 of 2 programs answered; 1 player imported; no profile from PC-TWIN; " + annBo + ".",
+         "No profile came from:\nPC-TWIN: no answer in time\n" + leftOutTip({annBo}), "44|cy1", "43|di2"},
         {"the first gone", [&] {
              b.client->wake();
              a.leave(*w);
          }, 0, false,
-         "Refresh: 1 of 1 program answered; 1 player imported; PC-TWIN left since the last Refresh; " + bothHold + ".",
-         "Left since the last Refresh, no longer connected:\nPC-TWIN\n" + notImported + bothHold, "44|cy1", "45|di2"},
+         "Refresh: 1 of 1 program answered; 1 player imported; PC-TWIN left since the last Refresh; " + annBo + ".",
+         "Left since the last Refresh, no longer connected:\nPC-TWIN\n" + leftOutTip({annBo}), "44|cy1", "45|di2"},
         // A program that comes back under the name may be the first one started again or a third
         // computer: Cy, whom the first one held, stays out too.
         {"Esc while the other is asked, a program of that name come back", [&] {
@@ -908,11 +917,13 @@ TEST_F(HallbrinWindow, APlayerTwoProgramsOfOneNameHoldIsNeverMixedWhileHallbrinR
              b.client->sleep();
          }, 1, true,
          "Refresh stopped: 1 of 2 programs answered; 0 players imported; no profile from PC-TWIN; players held by several "
-         "student programs of one computer name: Ann on PC-TWIN, Bo on PC-TWIN, Cy on PC-TWIN: give each computer a name "
-         "of its own.",
-         "No profile came from:\nPC-TWIN: still being asked when the Refresh was stopped\n" + notImported +
-             "three student programs call themselves PC-TWIN and all three hold Ann, Bo: give each computer a name of its "
-             "own\ntwo student programs call themselves PC-TWIN and both hold Cy: give each computer a name of its own",
+         "student programs of one computer name: Ann on PC-TWIN, Bo on PC-TWIN, Cy on PC-TWIN: give each of those "
+         "computers a new name of its own.",
+         "No profile came from:\nPC-TWIN: still being asked when the Refresh was stopped\n" +
+             leftOutTip({"three student programs call themselves PC-TWIN and all three hold Ann, Bo: give each of those "
+                         "computers a new name of its own",
+                         "two student programs call themselves PC-TWIN and both hold Cy: give both computers new names "
+                         "of their own"}),
          "44|cy1", "45|di2"},
     };
     for (const auto& s : steps) {
@@ -945,10 +956,8 @@ TEST_F(HallbrinWindow, APlayerTwoProgramsOfOneNameHoldIsNeverMixedWhileHallbrinR
 // first sleeps, is enough. A player the other one held is then imported from neither, whichever
 // of them answered first, and the records stay whole as the one that answered first left them.
 TEST_F(HallbrinWindow, ATwinAsleepWhenTheOtherFirstAnswersLeavesItsRecordsAsTheyWere) {
-    const QString bothHold = "two student programs call themselves PC-TWIN and both hold Ann, Bo: give each computer a "
-                             "name of its own";
-    const QString tooltip = "No profile came from:\nPC-TWIN: no answer in time\nNot imported from any of the programs "
-                            "that hold them, whose results would mix in one record:\n" + bothHold;
+    const QString annBo = bothHold("Ann, Bo");
+    const QString tooltip = "No profile came from:\nPC-TWIN: no answer in time\n" + leftOutTip({annBo});
     // The first program holds Ann and Bo, the second Ann, Bo and Cy, under passwords of their own.
     struct Step {
         std::function<void(Twin& first, Twin& second)> before;
@@ -968,15 +977,15 @@ TEST_F(HallbrinWindow, ATwinAsleepWhenTheOtherFirstAnswersLeavesItsRecordsAsThey
         {"the first answers alone, then sleeps while the second answers for the first time", true,
          {[](Twin&, Twin&) {}, 0, "Refresh: 1 of 1 program answered; 2 players imported.", ""},
          {{[&](Twin& a, Twin& b) { asleep(a, b); }, 1,
-           "Refresh: 1 of 2 programs answered; 1 player imported; no profile from PC-TWIN; " + bothHold + ".", tooltip},
+           "Refresh: 1 of 2 programs answered; 1 player imported; no profile from PC-TWIN; " + annBo + ".", tooltip},
           {[&](Twin& a, Twin& b) { asleep(b, a); }, 1,
-           "Refresh: 1 of 2 programs answered; 0 players imported; no profile from PC-TWIN; " + bothHold + ".", tooltip}}},
+           "Refresh: 1 of 2 programs answered; 0 players imported; no profile from PC-TWIN; " + annBo + ".", tooltip}}},
         {"the second answers first, the first asleep from its start, and the first answers later", false,
          {[&](Twin& a, Twin& b) { asleep(a, b); }, 1,
           "Refresh: 1 of 2 programs answered; 3 players imported; no profile from 127.0.0.1.",
           "No profile came from:\n127.0.0.1: no answer in time"},
          {{[&](Twin& a, Twin& b) { asleep(b, a); }, 1,
-           "Refresh: 1 of 2 programs answered; 0 players imported; no profile from PC-TWIN; " + bothHold + ".", tooltip}}},
+           "Refresh: 1 of 2 programs answered; 0 players imported; no profile from PC-TWIN; " + annBo + ".", tooltip}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1014,21 +1023,18 @@ TEST_F(HallbrinWindow, ATwinAsleepWhenTheOtherFirstAnswersLeavesItsRecordsAsThey
 // the other, though the other held no such player when both answered: the record is the first
 // one's, and the status bar says it would mix, whether the first one sleeps or has closed.
 TEST_F(HallbrinWindow, APlayerAddedOnTheOtherTwinIsNotWrittenOverTheFirstOnes) {
-    const QString bothHold = "two student programs call themselves PC-TWIN and both hold Ann, Al: give each computer a "
-                             "name of its own";
-    const QString notImported = "Not imported from any of the programs that hold them, whose results would mix in one "
-                                "record:\n" + bothHold;
+    const QString annAl = bothHold("Ann, Al");
     const struct {
         const char* what;
         bool closed;   // else asleep
         QString status, tooltip;
     } cases[] = {
         {"the first asleep", false,
-         "Refresh: 1 of 2 programs answered; 0 players imported; no profile from PC-TWIN; " + bothHold + ".",
-         "No profile came from:\nPC-TWIN: no answer in time\n" + notImported},
+         "Refresh: 1 of 2 programs answered; 0 players imported; no profile from PC-TWIN; " + annAl + ".",
+         "No profile came from:\nPC-TWIN: no answer in time\n" + leftOutTip({annAl})},
         {"the first closed", true,
-         "Refresh: 1 of 1 program answered; 0 players imported; PC-TWIN left since the last Refresh; " + bothHold + ".",
-         "Left since the last Refresh, no longer connected:\nPC-TWIN\n" + notImported},
+         "Refresh: 1 of 1 program answered; 0 players imported; PC-TWIN left since the last Refresh; " + annAl + ".",
+         "Left since the last Refresh, no longer connected:\nPC-TWIN\n" + leftOutTip({annAl})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1045,7 +1051,7 @@ TEST_F(HallbrinWindow, APlayerAddedOnTheOtherTwinIsNotWrittenOverTheFirstOnes) {
         b.join(*w, step);
         refreshToEnd(*w);
         EXPECT_EQ(w->statusText(), "Refresh: 2 of 2 programs answered; 1 player imported; two student programs call "
-                                   "themselves PC-TWIN and both hold Ann: give each computer a name of its own.");
+                                   "themselves PC-TWIN and both hold Ann: give both computers new names of their own.");
         const QStringList al = playerRows(db, "Al", "PC-TWIN");
         ASSERT_EQ(al.size(), 7);
         EXPECT_EQ(lastImport(db, "Al", "PC-TWIN"), "41|al1");
@@ -1148,13 +1154,12 @@ TEST_F(HallbrinWindow, TheSentenceAboutTwoProgramsOfOneNameStandsWholeAtTheOpeni
         o.run();
         ASSERT_TRUE(waitUntil([&] { return done.count() == before + 1; }));
         EXPECT_TRUE(w->statusText().startsWith(o.opening)) << w->statusText().toStdString();
-        EXPECT_TRUE(w->statusText().endsWith("; two student programs call themselves PC-TWIN and both hold Ann, Bo: "
-                                             "give each computer a name of its own."))
+        EXPECT_TRUE(w->statusText().endsWith("; " + bothHold("Ann, Bo") + "."))
             << w->statusText().toStdString();
         const QString shown = w->lblRefresh->text();
         EXPECT_TRUE(shown.startsWith(o.opening)) << shown.toStdString();
-        EXPECT_TRUE(shown.contains(QRegularExpression("\\bPC-TWIN\\b.*\\bAnn, Bo: give each computer a name of its "
-                                                      "own\\.$")))
+        EXPECT_TRUE(shown.contains(QRegularExpression("\\bPC-TWIN\\b.*\\bAnn, Bo: (give both computers new names of their "
+                                                      "own|rename both computers)\\.$")))
             << shown.toStdString();
         EXPECT_LE(w->lblRefresh->fontMetrics().horizontalAdvance(shown), w->lblRefresh->contentsRect().width());
         EXPECT_TRUE(w->statusBar()->grab().save(
