@@ -62,9 +62,10 @@ QStringList shownCaptions(const QList<QAction*>& actions) {
 // computer name and holds its players, each under a password of the program's own and with a
 // lesson 2 result that moves on with every Refresh (`step`), so that any import shows.
 struct Twin {
-    QString computer = "PC-TWIN";
+    Twin(const QStringList& players, const QString& password) : players(players), password(password) {}
     QStringList players;
     QString password;
+    QString computer = "PC-TWIN";
     std::unique_ptr<FakeClient> client;
 
     void join(frmHallbrin& w, const int& step) {
@@ -143,6 +144,13 @@ protected:
         w->server().setRequestTimeoutMs(kNoDeadlineMs);
         w->server().setShutdownTimeoutMs(2000);
         w->server().setHostNameLookup({});  // programs known by their addresses
+        return w;
+    }
+    // A window on a data folder of its own, loaded, wide enough for every status text.
+    std::unique_ptr<frmHallbrin> loadedWindow(const QString& folder) {
+        auto w = makeWindow(quint16(0), folder);
+        w->Form_Load();
+        w->resize(1800, 300);
         return w;
     }
     std::unique_ptr<classlink::ClassLinkClient> student(const QString& computer, const QString& profile, quint16 port) {
@@ -865,9 +873,7 @@ TEST_F(HallbrinWindow, APlayerTwoProgramsOfOneNameHoldIsNeverMixedWhileHallbrinR
     w->show();
     w->activateWindow();
     int step = 0;
-    Twin a, b;
-    a.players = {"Ann", "Bo", "Cy"}, a.password = "1";
-    b.players = {"Ann", "Bo", "Di"}, b.password = "2";
+    Twin a{{"Ann", "Bo", "Cy"}, "1"}, b{{"Ann", "Bo", "Di"}, "2"};
     const QString db = w->DatabasePath;
     auto twins = [&] { return playerRows(db, "Ann", "PC-TWIN") + playerRows(db, "Bo", "PC-TWIN"); };
     auto refresh = [&](int silent, bool esc) {
@@ -990,14 +996,10 @@ TEST_F(HallbrinWindow, ATwinAsleepWhenTheOtherFirstAnswersLeavesItsRecordsAsThey
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         QTemporaryDir folder;
-        auto w = makeWindow(quint16(0), folder.path());
-        w->Form_Load();
-        w->resize(1800, 300);
+        auto w = loadedWindow(folder.path());
         const QString db = w->DatabasePath;
         int step = 0;
-        Twin a, b;
-        a.players = {"Ann", "Bo"}, a.password = "1";
-        b.players = {"Ann", "Bo", "Cy"}, b.password = "2";
+        Twin a{{"Ann", "Bo"}, "1"}, b{{"Ann", "Bo", "Cy"}, "2"};
         auto twins = [&] { return playerRows(db, "Ann", "PC-TWIN") + playerRows(db, "Bo", "PC-TWIN"); };
         auto refresh = [&](const Step& s) {
             ++step;
@@ -1039,14 +1041,10 @@ TEST_F(HallbrinWindow, APlayerAddedOnTheOtherTwinIsNotWrittenOverTheFirstOnes) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         QTemporaryDir folder;
-        auto w = makeWindow(quint16(0), folder.path());
-        w->Form_Load();
-        w->resize(1800, 300);
+        auto w = loadedWindow(folder.path());
         const QString db = w->DatabasePath;
         int step = 1;
-        Twin a, b;
-        a.players = {"Ann", "Al"}, a.password = "1";
-        b.players = {"Ann"}, b.password = "2";
+        Twin a{{"Ann", "Al"}, "1"}, b{{"Ann"}, "2"};
         a.join(*w, step);
         b.join(*w, step);
         refreshToEnd(*w);
@@ -1077,9 +1075,7 @@ TEST_F(HallbrinWindow, AProgramIsToldGoneByItsConnectionNotByItsName) {
     w->Form_Load();
     w->resize(1600, 300);
     int step = 1;
-    Twin a, b;
-    a.players = {"Ann"}, a.password = "1";
-    b.players = {"Bo"}, b.password = "2";
+    Twin a{{"Ann"}, "1"}, b{{"Bo"}, "2"};
     a.join(*w, step);
     b.join(*w, step);
     const struct {
