@@ -15,6 +15,7 @@ struct ClassPoll::ImportJob {
     QByteArray message;   // the answer, its stored profile from storedAt on
     qsizetype storedAt = 0;
     QString dbPath, computer, product;
+    SharedPlayers::Connection connection = 0;
     QSet<QString> leaveOut;
     bool decoded = false;
     qint64 ms = 0;
@@ -77,6 +78,7 @@ bool ClassPoll::start(const QString& dbPath) {
         }
         Program p;
         p.slot = slot;
+        p.connection = server_.connectionId(slot);
         p.label = server_.peerLabel(slot);
         programs_.push_back(p);
     }
@@ -130,13 +132,16 @@ void ClassPoll::answered(size_t i, Question question, Reply reply, const QByteAr
         if (reply == Reply::TimedOut) return settle(i, State::Skipped, PollReport::Why::NoAnswer);
         p.computer = text();
         p.named = true;
+        shared_.gaveName(p.connection, p.computer);
         ask(i, Question::Product);
         // A profile that waited for this name may go in now.
         if (!starting_) importNext();
         return;
     case Question::Product:
-        // A student program too slow to name its product is taken for the first product's.
+        // A student program too slow to name its product is taken for the first product's; what
+        // it really is stays unknown to the twin rule.
         p.product = reply == Reply::Answered ? text() : QString::fromLatin1(kDefaultProduct);
+        if (reply == Reply::Answered) shared_.gaveProduct(p.connection, productBaseOf(p.product));
         return ask(i, Question::Data);
     case Question::Data:
         if (reply == Reply::TimedOut) return settle(i, State::Skipped, PollReport::Why::NoAnswer);
@@ -180,33 +185,41 @@ bool ClassPoll::mayName(const Program& program, const QString& computer) {
     return !program.named || program.computer == computer;
 }
 
+// The connections that are up: one found dead is no program of any name.
+QSet<SharedPlayers::Connection> ClassPoll::liveConnections() const {
+    QSet<SharedPlayers::Connection> live;
+    for (int slot = 1; slot <= server_.highestSlot(); ++slot)
+        if (server_.isConnected(slot)) live.insert(server_.connectionId(slot));
+    return live;
+}
+
 // Whether the profile of program i may be imported now, with what it leaves out decided; false
 // while it waits for a name, or for the players of its name's programs to be read. Every program
-// of its computer name and product that gave a profile is decided at once: no profile of that
-// name has gone in before, and none comes after.
+// of its computer name and product is decided at once, those that gave a profile in this poll
+// and those that are connected and gave none (asleep, stopped): no profile of that name has gone
+// in before, and none comes after.
 bool ClassPoll::checkShared(size_t i) {
     Program& p = programs_[i];
     for (const Program& q : programs_)
         if (&q != &p && q.state == State::Asking && mayName(q, p.computer)) return false;
     const int base = productBaseOf(p.product);
+    QVector<SharedPlayers::Connection> silent = shared_.programsOf(p.computer, base, liveConnections());
     std::vector<size_t> group, unread;
     for (size_t j = 0; j < programs_.size(); ++j) {
         const Program& q = programs_[j];
         if (q.state != State::Ready || q.computer != p.computer || productBaseOf(q.product) != base) continue;
         group.push_back(j);
+        silent.removeOne(q.connection);
         if (!q.players) unread.push_back(j);
     }
-    if (group.size() < 2 && !shared_.remembers(p.computer, base)) {
-        p.checked = true;
-        return true;
-    }
-    if (!unread.empty()) {
+    if (shared_.needsPlayers(p.computer, base, qsizetype(group.size()) + silent.size()) && !unread.empty()) {
         readPlayers(unread);
         return false;
     }
-    QVector<QStringList> players;
-    for (size_t j : group) players << *programs_[j].players;
-    const QVector<QStringList> leaveOut = shared_.decide(p.computer, base, players);
+    QVector<SharedPlayers::Program> programs;
+    for (size_t j : group) programs.push_back({programs_[j].connection, programs_[j].players.value_or(QStringList())});
+    for (SharedPlayers::Connection c : silent) programs.push_back({c, {}});
+    const QVector<QVector<SharedPlayers::LeftOut>> leaveOut = shared_.decide(p.computer, base, programs);
     for (size_t k = 0; k < group.size(); ++k) {
         programs_[group[k]].leaveOut = leaveOut[qsizetype(k)];
         programs_[group[k]].checked = true;
@@ -257,7 +270,8 @@ void ClassPoll::startImport(size_t i) {
     job->dbPath = dbPath_;
     job->computer = program.computer;
     job->product = program.product;
-    job->leaveOut = QSet<QString>(program.leaveOut.cbegin(), program.leaveOut.cend());
+    job->connection = program.connection;
+    for (const SharedPlayers::LeftOut& out : program.leaveOut) job->leaveOut.insert(out.player);
     job_ = job;
     const std::atomic<bool>* cancel = &cancel_;
     worker_ = QThread::create([job, cancel] {
@@ -285,6 +299,8 @@ void ClassPoll::startImport(size_t i) {
 
 void ClassPoll::account(const ImportJob& job) {
     report_.importMs += job.ms;
+    // What it held counts for the twin rule whether it went in or not.
+    if (job.decoded) shared_.held(job.computer, productBaseOf(job.product), job.connection, job.result.read);
     if (!job.decoded) {
         report_.failures.push_back({job.computer, 0, QStringLiteral("its profile could not be read")});
         ++report_.skipped;
@@ -298,6 +314,7 @@ void ClassPoll::account(const ImportJob& job) {
     }
     ++report_.imported;
     report_.players += job.result.players;
+    report_.changed = report_.changed || job.result.changed;
     if (job.result.skipped > 0) {
         report_.playersSkipped += job.result.skipped;
         report_.overLimit.push_back({job.computer, job.result.skipped, QString()});
@@ -316,7 +333,7 @@ void ClassPoll::collectMissing() {
         QString name = p.computer.trimmed();
         if (name.isEmpty() && !gone) name = server_.peerLabel(p.slot);
         if (name.isEmpty()) name = p.label;
-        report_.programs.push_back({name, !p.computer.trimmed().isEmpty(), !gone});
+        report_.programs.push_back({name, !p.computer.trimmed().isEmpty(), !gone, p.connection});
         if (p.missing) report_.missing.push_back({name, *p.missing});
     }
     collectShared();
@@ -327,14 +344,13 @@ void ClassPoll::collectMissing() {
 void ClassPoll::collectShared() {
     report_.shared.clear();
     for (const Program& p : programs_) {
-        const int base = productBaseOf(p.product);
-        for (const QString& name : p.leaveOut) {
-            const int n = shared_.holders(p.computer, base, name);
+        for (const SharedPlayers::LeftOut& out : p.leaveOut) {
             auto entry = std::find_if(report_.shared.begin(), report_.shared.end(), [&](const PollReport::Shared& s) {
-                return s.computer == p.computer && s.programs == n;
+                return s.computer == p.computer && s.programs == out.programs;
             });
-            if (entry == report_.shared.end()) entry = report_.shared.insert(report_.shared.end(), {p.computer, n, {}});
-            if (!entry->players.contains(name)) entry->players << name;
+            if (entry == report_.shared.end())
+                entry = report_.shared.insert(report_.shared.end(), {p.computer, out.programs, {}});
+            if (!entry->players.contains(out.player)) entry->players << out.player;
         }
     }
 }

@@ -10,14 +10,14 @@
 // program at a time in slot order (importNext), so students get their ids in the same order
 // whatever the order of the answers. A student is found by its name, its computer name and its
 // product, so two programs that give one computer name (a lab made from one disk image) would
-// write two students of one name into one record: such a player is imported from none of them,
-// at this poll and every later one of this ClassPoll (SharedPlayers decides which). A profile
-// therefore waits too until every program that may yet give its computer name in this poll
-// has given one or given up, so that the players of all the programs of that name are known
-// before any of them goes in; a name given at an earlier poll is no promise, as a computer may
-// have been renamed meanwhile. A profile is decoded and imported on a worker thread
-// with a connection of its own, so even the largest one never holds up the window. Every
-// program that gives no profile is named in the report with why.
+// write two students of one name into one record: SharedPlayers decides, from what this
+// ClassPoll has seen of every connection, which players are imported from none of them. A
+// profile therefore waits too until every program that may yet give its computer name in this
+// poll has given one or given up (answered, slept through its deadline, or been found gone), so
+// that all the programs of that name are known before any of them goes in; a name given at an
+// earlier poll is no promise, as a computer may have been renamed meanwhile. A profile is
+// decoded and imported on a worker thread with a connection of its own, so even the largest one
+// never holds up the window. Every program that gives no profile is named in the report with why.
 //
 // It runs from the event loop (no nested waits): each answer moves it one step on. stop() is
 // the one way to end it early.
@@ -59,6 +59,7 @@ struct PollReport {
     int dropped = 0;    // slots found hung up and freed
     int players = 0;    // players written
     int playersSkipped = 0;  // players past the limit of one profile, not written
+    bool changed = false;    // an import added a row or changed a stored value
     qint64 importMs = 0;     // time spent decoding and writing the profiles (on the worker)
     bool cancelled = false;  // stopped before every client was asked and imported
     std::optional<StopReason> stoppedBy;
@@ -79,12 +80,14 @@ struct PollReport {
     };
     QVector<Missing> missing;
     // Every program asked, in slot order: the name it is known by (as in missing), whether it
-    // named its computer in this poll, and whether it was still connected at the end (it had
-    // not left nor been cut off). The next poll tells by these which programs have gone since.
+    // named its computer in this poll, whether it was still connected at the end (it had not
+    // left nor been cut off), and its connection (ClassServer::connectionId). The next poll
+    // tells by these which programs have gone since.
     struct Asked {
         QString name;
         bool named = false;
         bool stayed = true;
+        quint64 connection = 0;
     };
     QVector<Asked> programs;
 
@@ -102,7 +105,7 @@ struct PollReport {
     // hold them.
     struct Shared {
         QString computer;    // as the programs gave it
-        int programs = 0;    // how many programs hold each of the players
+        int programs = 0;    // how many programs have held each of the players
         QStringList players;
     };
     QVector<Shared> shared;
@@ -116,8 +119,8 @@ public:
     ~ClassPoll() override;
 
     // Starts a poll of the clients connected now, importing into the database at dbPath;
-    // false when one is running. The players it has seen held by two programs of one computer
-    // name stay left out at every later poll.
+    // false when one is running. What it has seen of the programs of one computer name decides
+    // at every later poll which of their players stay out.
     bool start(const QString& dbPath);
     bool isRunning() const { return running_; }
     // How long a question waits for its answer (the server's request deadline).
@@ -143,6 +146,7 @@ private:
     enum class State { Asking, Ready, Skipped, Done };
     struct Program {
         int slot = 0;
+        quint64 connection = 0;  // of its slot when the poll began
         State state = State::Asking;
         std::optional<PollReport::Why> missing;  // why it gave no profile
         QString label;           // what it is known by, kept for a program that leaves
@@ -151,7 +155,7 @@ private:
         QString product;
         bool checked = false;    // what it leaves out is decided
         std::optional<QStringList> players;  // the players read from its profile, once read
-        QStringList leaveOut;    // its players held by other programs of its name, in its order
+        QVector<SharedPlayers::LeftOut> leaveOut;  // its players held by other programs of its name, in its order
         QByteArray message;      // the answer to "@@GET_DATA", its stored profile from storedAt on
         qsizetype storedAt = 0;
         int deadlinesBefore = 0; // deadlines in series when its question was sent
@@ -163,6 +167,7 @@ private:
     void settle(size_t i, State state, std::optional<PollReport::Why> why = std::nullopt);
     void importNext();
     static bool mayName(const Program& program, const QString& computer);
+    QSet<SharedPlayers::Connection> liveConnections() const;
     bool checkShared(size_t i);
     void readPlayers(const std::vector<size_t>& programs);
     void startImport(size_t i);

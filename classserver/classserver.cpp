@@ -120,10 +120,6 @@ void ClassServer::lookUpHostName(const QHostAddress& address) {
     });
 }
 
-void ClassServer::setPeerName(int slot, const QString& name) {
-    if (slotInUse(slot)) peers_[slot].name = name;
-}
-
 const ClassServer::Pending* ClassServer::pendingOf(int slot) const {
     const auto it = pending_.find(slot);
     return it == pending_.end() ? nullptr : &it->second;
@@ -168,6 +164,7 @@ void ClassServer::acceptConnections() {
             slot = int(peers_.size()) - 1;
         }
         peers_[slot].socket = socket;
+        peers_[slot].id = ++connections_;
         lookUpHostName(socket->peerAddress());
         // Read in pieces, so a long answer arrives between other events rather than in one go.
         socket->setReadBufferSize(256 * 1024);

@@ -98,12 +98,12 @@ public:
     void cancelRequest();
 
     // What a person knows a connection by: the computer name it last gave (an answer to
-    // "@@COMPUTERNAME", or setPeerName), else the host name looked up for its address, else the
-    // address. Empty for a free slot.
+    // "@@COMPUTERNAME"), else the host name looked up for its address, else the address. Empty
+    // for a free slot.
     QString peerLabel(int slot) const;
-    // The computer name the client of a slot last gave, trimmed; empty when it gave none.
-    QString peerName(int slot) const { return slotInUse(slot) ? peers_[slot].name : QString(); }
-    void setPeerName(int slot, const QString& name);
+    // The connection of a slot, by a number no other connection of this server has had (a slot
+    // is used again once its client has gone); 0 for a free slot.
+    quint64 connectionId(int slot) const { return slotInUse(slot) ? peers_[slot].id : 0; }
     // Looks up the host name of an address and calls back with it (empty when there is none);
     // it must not wait. Every new address is looked up once, as it connects, by its IPv4 form
     // when it has one; an answer that is an address names nothing. The default asks the
@@ -137,6 +137,7 @@ private:
         QHash<QString, int> owed;      // answers still due for requests that timed out
         qsizetype discarded = -1;      // bytes so far of a late profile being thrown away, or -1
         QString name;                  // the computer name it last gave
+        quint64 id = 0;                // connectionId
     };
     struct Pending {
         QString command;
@@ -178,6 +179,7 @@ private:
     int shutdownTimeoutMs_ = kShutdownTimeoutMs;
     bool shuttingDown_ = false;
     bool shutdownDone_ = false;
+    quint64 connections_ = 0;          // connections accepted so far
     HostNameLookup lookup_;
     QHash<QString, QString> hostNames_;   // by address text; empty while looked up or unknown
 };

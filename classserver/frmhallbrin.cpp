@@ -460,7 +460,7 @@ void frmHallbrin::mnuRefresh_Click() {
 void frmHallbrin::startPoll(PollOccasion::Command command) {
     occasion_.command = command;
     occasion_.file = DatabasePath;
-    occasion_.before = pollNames_;
+    occasion_.before = pollPrograms_;
     setPolling(true);
     lblRefresh->setPlainStatus(pollProgressText(occasion_, 0, 0));
     poll_->start(DatabasePath);
@@ -477,12 +477,14 @@ void frmHallbrin::pollProgress(int answered, int asked) {
 void frmHallbrin::pollDone(const PollReport& report) {
     UpdateTreeView();
     UpdateListView();
-    DataChanged = !clearChangedAfterPoll_;
-    clearChangedAfterPoll_ = false;
+    // New and Open start from what they put in place; a Refresh makes the document unsaved only
+    // when it changed the class database.
+    if (std::exchange(clearChangedAfterPoll_, false)) DataChanged = false;
+    else if (report.changed) DataChanged = true;
     setPolling(false);
 
     lblRefresh->setStatus(describePoll(report, occasion_));
-    pollNames_ = knownByName(report, occasion_.before);
+    pollPrograms_ = knownByName(report, occasion_.before);
     if (!report.failures.isEmpty()) {
         QString text = QStringLiteral("The results of these student programs could not be imported:");
         for (const PollReport::Note& n : report.failures)

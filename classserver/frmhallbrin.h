@@ -185,7 +185,7 @@ private:
     QShortcut* stopPoll_ = nullptr;   // Esc, while a poll runs
     bool clearChangedAfterPoll_ = false;
     PollOccasion occasion_;     // what the poll under way, or the last one, was run for
-    QStringList pollNames_;     // the programs of the last poll, by name (knownByName)
+    QVector<PollReport::Asked> pollPrograms_;  // the programs of the last poll known by name (knownByName)
     QString exportFolder_;      // where the last report was exported as PDF (empty: none yet)
     bool rebuilding_ = false;
     bool shutdownStarted_ = false;

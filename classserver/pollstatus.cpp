@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QLocale>
+#include <algorithm>
 
 #include "profileimport.h"
 
@@ -64,7 +65,20 @@ QString sharedLeadBrief(const PollReport::Shared& s) {
     return numberWord(s.programs) + calling;
 }
 
-const char kOwnNames[] = ": give each computer a name of its own";
+// What to do, in full or in fewer words: every computer of such a name needs a new one.
+// Renaming one is not enough: once Hallbrin is started again, it knows only the other under the
+// old name and imports its players into the records the renamed one made.
+QString ownNames(const QVector<PollReport::Shared>& shared, bool brief = false) {
+    const bool both = shared.size() == 1 && shared[0].programs == 2;
+    if (brief) return both ? QStringLiteral(": rename both computers") : QStringLiteral(": rename those computers");
+    return both ? QStringLiteral(": give both computers new names of their own")
+                : QStringLiteral(": give each of those computers a new name of its own");
+}
+
+bool connectionIn(const QVector<PollReport::Asked>& programs, quint64 connection) {
+    return std::any_of(programs.cbegin(), programs.cend(),
+                       [&](const PollReport::Asked& a) { return a.connection == connection; });
+}
 
 // What the poll's document command did, before what the poll brought: empty for a Refresh.
 QString documentDone(const PollOccasion& occasion) {
@@ -116,12 +130,18 @@ PollStatus describePoll(const PollReport& report, const PollOccasion& occasion) 
     for (const PollReport::Missing& m : report.missing) missing << nameOf(m.name);
     s.names = perComputer(missing);
 
-    // Gone since the poll before: of its programs, those this one did not find.
-    QStringList present;
-    for (const PollReport::Asked& a : report.programs) present << a.name;
+    // Gone since the poll before: of its programs, those whose connection this one did not
+    // find. A program renamed meanwhile is still there; one that left and whose computer name a
+    // new program gives was started again.
+    QVector<PollReport::Asked> gone = occasion.before;
+    gone.removeIf([&](const PollReport::Asked& b) { return connectionIn(report.programs, b.connection); });
+    for (const PollReport::Asked& a : report.programs) {
+        if (!a.named || connectionIn(occasion.before, a.connection)) continue;
+        const auto again = std::find_if(gone.begin(), gone.end(), [&](const PollReport::Asked& b) { return b.name == a.name; });
+        if (again != gone.end()) gone.erase(again);
+    }
     QStringList left;
-    for (const QString& name : occasion.before)
-        if (!present.removeOne(name)) left << name;
+    for (const PollReport::Asked& b : gone) left << b.name;
     s.left = perComputer(left);
 
     s.tail = QStringLiteral(".");
@@ -145,21 +165,21 @@ PollStatus describePoll(const PollReport& report, const PollOccasion& occasion) 
         lines += s.left;
     }
     if (!s.shared.isEmpty()) {
-        lines << QStringLiteral("Not imported from any of the programs that hold them, whose results would mix in one "
-                                "record:");
+        lines << QStringLiteral("Not imported from any of the programs that have held them, whose results would mix in "
+                                "one record:");
         for (const PollReport::Shared& shared : s.shared)
-            lines << sharedLead(shared) + shared.players.join(QStringLiteral(", ")) + QLatin1String(kOwnNames);
+            lines << sharedLead(shared) + shared.players.join(QStringLiteral(", ")) + ownNames({shared});
+        lines << QStringLiteral("Records stored under such a name before Hallbrin saw two programs give it may hold "
+                                "either child's work.");
     }
     s.tooltip = lines.join(QLatin1Char('\n'));
     return s;
 }
 
-QStringList knownByName(const PollReport& report, const QStringList& before) {
-    QStringList earlier = before, known;
-    for (const PollReport::Asked& a : report.programs) {
-        const bool namedEarlier = earlier.removeOne(a.name);
-        if (a.stayed && (a.named || namedEarlier)) known << a.name;
-    }
+QVector<PollReport::Asked> knownByName(const PollReport& report, const QVector<PollReport::Asked>& before) {
+    QVector<PollReport::Asked> known;
+    for (const PollReport::Asked& a : report.programs)
+        if (a.stayed && (a.named || connectionIn(before, a.connection))) known << a;
     return known;
 }
 
@@ -210,7 +230,7 @@ QString pollStatusText(const PollStatus& status, const std::function<int(const Q
         else
             lead = brief ? QStringLiteral("players held by programs of one name: ")
                          : QStringLiteral("players held by several student programs of one computer name: ");
-        return lead + listed(sharedEntries, shown, "player", "players") + QLatin1String(kOwnNames);
+        return lead + listed(sharedEntries, shown, "player", "players") + ownNames(status.shared, brief);
     };
     // How a form is put: in full; with the players held twice in fewer words and first, before
     // the lists that only name or count computers, as they are what the teacher must act on;

@@ -20,9 +20,10 @@ struct PollOccasion {
     enum class Command { Refresh, Open, New };
     Command command = Command::Refresh;
     QString file;          // the file Open opened (its name is shown)
-    // The programs of the poll before, by name (knownByName): those not asked in this one have
-    // left since.
-    QStringList before;
+    // The programs of the poll before that are known by name (knownByName): those whose
+    // connection this one did not find have left since, unless a program new since gives the
+    // same name (that computer's Tonvale started again).
+    QVector<PollReport::Asked> before;
 };
 
 struct PollStatus {
@@ -39,8 +40,9 @@ struct PollStatus {
 
 PollStatus describePoll(const PollReport& report, const PollOccasion& occasion = {});
 // The programs of a poll a later one tells the departure of: those still connected at its end
-// that are known by a computer name they gave, in it or (named in `before`) in a poll before.
-QStringList knownByName(const PollReport& report, const QStringList& before);
+// that are known by a computer name they gave, in it or (their connection in `before`) in a
+// poll before.
+QVector<PollReport::Asked> knownByName(const PollReport& report, const QVector<PollReport::Asked>& before);
 // What the status bar says while a poll runs: "Refreshing: 12 of 30 answered".
 QString pollProgressText(const PollOccasion& occasion, int answered, int asked);
 // What it says once a kept file has been opened, which no poll is run into.

@@ -59,6 +59,7 @@ ImportResult importProfile(const QString& dbPath, const QString& plainText, cons
     const int base = productBase(product);
     const int count = lessonCount(product);
     QVector<PlayerRecord> players = productPlayers(plainText, product, &result.skipped);
+    for (const PlayerRecord& p : players) result.read << p.name;
     if (!leaveOut.isEmpty()) {
         const qsizetype read = players.size();
         players.removeIf([&](const PlayerRecord& p) { return leaveOut.contains(p.name); });
@@ -91,9 +92,12 @@ ImportResult importProfile(const QString& dbPath, const QString& plainText, cons
              prepare(addLesson, "INSERT OR IGNORE INTO Lesson (StudentID, LessonNumber, LessonName, Difficulty, "
                                 "TotExercises, LLevel, Average, HighestLevel, Attempts) "
                                 "VALUES (?, ?, ?, ?, ?, 0, 0, 0, 0)") &&
-             prepare(setPassword, "UPDATE Student SET Password = ? WHERE StudentID = ?") &&
+             // A value written as it was stored changes nothing: only a real change makes the
+             // class database unsaved.
+             prepare(setPassword, "UPDATE Student SET Password = ? WHERE StudentID = ? AND Password IS NOT ?") &&
              prepare(setLesson, "UPDATE Lesson SET LLevel = ?, Average = ?, HighestLevel = ?, Attempts = ? "
-                                "WHERE StudentID = ? AND LessonNumber = ?");
+                                "WHERE StudentID = ? AND LessonNumber = ? AND (LLevel IS NOT ? OR Average IS NOT ? "
+                                "OR HighestLevel IS NOT ? OR Attempts IS NOT ?)");
         for (const PlayerRecord& player : players) {
             if (!ok) break;
             if (cancel && cancel->load()) {
@@ -117,6 +121,7 @@ ImportResult importProfile(const QString& dbPath, const QString& plainText, cons
                 addStudent.addBindValue(base);
                 if (!addStudent.exec()) { ok = fail(addStudent); break; }
                 studentId = addStudent.lastInsertId().toLongLong();
+                result.changed = true;
             }
             for (int k = 1; k <= count && ok; ++k) {
                 const bool listed = catalogue.has(product, k);
@@ -127,11 +132,14 @@ ImportResult importProfile(const QString& dbPath, const QString& plainText, cons
                 addLesson.addBindValue(listed ? QVariant(e.difficulty) : QVariant());
                 addLesson.addBindValue(listed ? QVariant(e.exercises) : QVariant());
                 if (!addLesson.exec()) ok = fail(addLesson);
+                else result.changed = result.changed || addLesson.numRowsAffected() > 0;
             }
             if (ok && player.hasPassword) {
                 setPassword.addBindValue(player.password);
                 setPassword.addBindValue(studentId);
+                setPassword.addBindValue(player.password);
                 if (!setPassword.exec()) ok = fail(setPassword);
+                else result.changed = result.changed || setPassword.numRowsAffected() > 0;
             }
             for (auto it = player.lessons.cbegin(); ok && it != player.lessons.cend(); ++it) {
                 setLesson.addBindValue(it->level);
@@ -140,7 +148,12 @@ ImportResult importProfile(const QString& dbPath, const QString& plainText, cons
                 setLesson.addBindValue(it->attempts);
                 setLesson.addBindValue(studentId);
                 setLesson.addBindValue(it.key());
+                setLesson.addBindValue(it->level);
+                setLesson.addBindValue(it->average);
+                setLesson.addBindValue(it->highest);
+                setLesson.addBindValue(it->attempts);
                 if (!setLesson.exec()) ok = fail(setLesson);
+                else result.changed = result.changed || setLesson.numRowsAffected() > 0;
             }
         }
         result.error = error;

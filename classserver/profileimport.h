@@ -43,6 +43,8 @@ struct ImportResult {
     int players = 0;        // players written
     int skipped = 0;        // players past the limit, not written
     int leftOut = 0;        // players read but left out on request, not written
+    bool changed = false;   // a student or lesson row was added, or a stored value changed
+    QStringList read;       // the names of the players read, those left out too, in the text's order
     QString error;
 };
 

@@ -1,35 +1,64 @@
 #pragma once
-// Which players a Refresh leaves out for being held by more than one student program that gives
-// one computer name, and the memory of them that lasts while Hallbrin runs.
+// The twin rule: which players a Refresh leaves out for being held by more than one student
+// program that gives one computer name, and what Hallbrin remembers of them while it runs.
 //
 // A student is found by its name, its computer name and its product (all compared exactly), so
 // two programs that give one computer name (a lab made from one disk image) would write two
-// children into one record. Once two of them have been seen holding a player, that player is not
-// imported under that computer name again while Hallbrin runs: a later Refresh may hear only one
-// of them (the other asleep, stopped or gone), and nothing tells it which one it hears. The same
-// name on another computer name, or another product, is another student and is not touched.
+// children into one record. Two programs share a name (with one product) as soon as both have
+// given it while both are connected: when both answer one Refresh, and as much when the second
+// answers for the first time while the first sleeps. From then on, while Hallbrin runs, a player
+// is imported under that name only when no other program that gave it (answering, asleep, or
+// gone since) held that player at any of its answers, as that record may hold the other child's
+// work. A player only one of them ever held is imported as anyone's. The same name on another
+// computer name, or another product, is another student and is not touched.
+//
+// A name not known to be shared has one program at a time: one that gave it and is gone, and
+// one that then gives it, are that computer started again as far as anyone can tell (a student
+// who closes and opens Tonvale again), and what the first held counts as the second's. A
+// connection found dead (closed, reset) is no program of any name.
 //
 // The import leaves out exactly what decide() returns, and the status bar names exactly that:
 // nothing else decides it.
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <optional>
 
 namespace classserver {
 
 class SharedPlayers {
 public:
-    // Whether players of this computer name and product have been seen held twice: its profiles
-    // must be read before they are imported, even when one program alone gives that name.
-    bool remembers(const QString& computer, int productBase) const;
-    // Decides for every program of one Refresh that gave this computer name and product, once
-    // all of their players are read (in slot order): which players each of them leaves out, in
-    // the order it holds them. Those held by two or more of them are remembered from now on, and
-    // those remembered are left out as well.
-    QVector<QStringList> decide(const QString& computer, int productBase, const QVector<QStringList>& programs);
-    // The most programs seen holding this player at one Refresh (0: never more than one).
-    int holders(const QString& computer, int productBase, const QString& player) const;
+    using Connection = quint64;  // ClassServer::connectionId
+
+    // What a connection gave at a Refresh: its computer name as it gave it (the import's key),
+    // and its product once it has named one.
+    void gaveName(Connection connection, const QString& computer);
+    void gaveProduct(Connection connection, int productBase);
+
+    // The programs of a computer name and product now: the connections in `live` whose last
+    // computer name given is that one, of that product or of one they have not named yet.
+    QVector<Connection> programsOf(const QString& computer, int productBase, const QSet<Connection>& live) const;
+    // Whether deciding for that many programs of a name and product needs their players: the
+    // name is known to be shared, or becomes so now. A program alone under a name not shared
+    // leaves nothing out, and its players are remembered once its import has read them (held).
+    bool needsPlayers(const QString& computer, int productBase, qsizetype programs) const;
+
+    struct Program {
+        Connection connection = 0;
+        QStringList players;  // of its profile at this Refresh; none when it gave none
+    };
+    struct LeftOut {
+        QString player;
+        int programs = 0;  // how many programs have held it under that name, this one included
+    };
+    // Decides for every program of one computer name and product at one Refresh (those that
+    // gave a profile and those that gave none: asleep, stopped): which players each of them
+    // leaves out, in the order it holds them. What they hold is remembered from now on.
+    QVector<QVector<LeftOut>> decide(const QString& computer, int productBase, const QVector<Program>& programs);
+    // Remembers players a program held at its answer, read after it was decided alone.
+    void held(const QString& computer, int productBase, Connection connection, const QStringList& players);
 
 private:
     struct Name {
@@ -38,7 +67,16 @@ private:
         bool operator==(const Name& o) const { return computer == o.computer && productBase == o.productBase; }
     };
     friend size_t qHash(const Name& n, size_t seed) { return qHashMulti(seed, n.computer, n.productBase); }
-    QHash<Name, QHash<QString, int>> seen_;  // by computer name and product: player -> programs
+    struct Memory {
+        bool shared = false;
+        QHash<Connection, QSet<QString>> held;  // by program: every player it held under the name
+    };
+    struct Given {
+        QString computer;
+        std::optional<int> productBase;
+    };
+    QHash<Name, Memory> names_;
+    QHash<Connection, Given> given_;  // what each connection last gave
 };
 
 } // namespace classserver

@@ -6,6 +6,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <functional>
+#include <utility>
 
 #include "classserver/classserver.h"
 #include "testsupport.h"
@@ -28,7 +29,9 @@ public:
                 buffer_.remove(0, end + 2);
                 requests << line;
                 const int marker = line.indexOf(":<");
-                if (onRequest) onRequest(*this, marker >= 0 ? line.left(marker) : line);
+                const QString command = marker >= 0 ? line.left(marker) : line;
+                if (asleep_) held_ << command;
+                else if (onRequest) onRequest(*this, command);
             }
         });
         socket.connectToHost(QHostAddress::LocalHost, port);
@@ -45,6 +48,14 @@ public:
         QTimer::singleShot(ms, this, [this, bytes] { send(bytes); });
     }
     bool closed() const { return socket.state() == QAbstractSocket::UnconnectedState; }
+    // Asleep, as a laptop with its lid shut: its connection stays open and it answers nothing;
+    // woken, it answers what it was asked meanwhile, late.
+    void sleep() { asleep_ = true; }
+    void wake() {
+        asleep_ = false;
+        for (const QString& command : std::exchange(held_, {}))
+            if (onRequest) onRequest(*this, command);
+    }
 
     // Answers every request the way a student program does, with the given values.
     static std::function<void(FakeClient&, const QString&)> answering(const QString& computer, const QString& product,
@@ -59,6 +70,8 @@ public:
 
 private:
     QByteArray buffer_;
+    bool asleep_ = false;
+    QStringList held_;
 };
 
 // No answer in these tests races a deadline: a machine loaded many times over may hold a test's

@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "classserver/classpoll.h"
@@ -272,8 +273,8 @@ TEST(PollStatusText, APlayerHeldTwiceIsNamedHoweverNarrow) {
     r.missing.push_back({"MUSIC-LAB-07", PollReport::Why::NoAnswer});
     r.shared.push_back({"PC-TWIN", 2, {"Ann"}});
     const QString shortest = pollStatusText(describePoll(r), [](const QString& t) { return int(t.size()); }, 0);
-    EXPECT_EQ(shortest, "Refresh: 2 of 2 answered; 0 imported; two programs named PC-TWIN hold Ann: give each "
-                        "computer a name of its own; no profile from 1 computer.");
+    EXPECT_EQ(shortest, "Refresh: 2 of 2 answered; 0 imported; two programs named PC-TWIN hold Ann: rename both "
+                        "computers; no profile from 1 computer.");
 }
 
 // A list is shortened only where that makes it shorter; as room runs out, the players held by
@@ -302,23 +303,23 @@ TEST(PollStatusText, AShortenedListIsNeverLongerThanTheWholeOne) {
         {"many computers, the first ones named", report({"MUSIC-LAB-01", "MUSIC-LAB-02", "MUSIC-LAB-03"}, {}), 3,
          "Refresh: 1 of 4 programs answered; 0 players imported; no profile from MUSIC-LAB-01, MUSIC-LAB-02 and 1 more."},
         {"two players, both named", report({}, {annBo}), 1,
-         "Refresh: 4 of 4 programs answered; 0 players imported; two programs named PC-TWIN hold Ann, Bo: give each "
-         "computer a name of its own."},
+         "Refresh: 4 of 4 programs answered; 0 players imported; two programs named PC-TWIN hold Ann, Bo: rename both "
+         "computers."},
         // "Ann, Ben, Cy, Dan and 2 more" is longer than the whole list.
         {"six players, the first ones named", report({}, {six}), 1,
          "Refresh: 4 of 4 programs answered; 0 players imported; two student programs call themselves PC-TWIN and "
-         "both hold Ann, Ben, Cy and 3 more: give each computer a name of its own."},
-        {"players before the computers counted", report({"MUSIC-LAB-01", "MUSIC-LAB-02"}, {annBo}), 60,
-         "Refresh: 2 of 4 answered; 0 imported; two programs named PC-TWIN hold Ann, Bo: give each computer a name of "
-         "its own; no profile from 2 computers."},
+         "both hold Ann, Ben, Cy and 3 more: give both computers new names of their own."},
+        {"players before the computers counted", report({"MUSIC-LAB-01", "MUSIC-LAB-02"}, {annBo}), 81,
+         "Refresh: 2 of 4 answered; 0 imported; two programs named PC-TWIN hold Ann, Bo: rename both computers; no "
+         "profile from 2 computers."},
         {"File > Open, stopped", [&] {
              PollReport r = report({"PC-3"}, {annBo});
              r.cancelled = true;
              r.stoppedBy = StopReason::Escape;
              return r;
-         }(), 40,
-         "Opened Monday.mdb; asking stopped: 3 of 4 answered; 0 imported; two programs named PC-TWIN hold Ann, Bo: give "
-         "each computer a name of its own; no profile from PC-3.",
+         }(), 61,
+         "Opened Monday.mdb; asking stopped: 3 of 4 answered; 0 imported; two programs named PC-TWIN hold Ann, Bo: "
+         "rename both computers; no profile from PC-3.",
          {PollOccasion::Command::Open, "/classes/Monday.mdb", {}}},
     };
     const auto chars = [](const QString& t) { return int(t.size()); };
@@ -501,22 +502,22 @@ TEST_F(ClassPollLoopback, APlayerHeldByProgramsOfOneComputerNameIsImportedFromNo
          {{twin, ann1}, {twin, ann2}, {"LAB1", of({"Cy"})}},
          {"Ann|PC-TWIN|11|old", "Cy|LAB1|11|cy1"}, kept, {"PC-TWIN|2|Ann"},
          "Refresh: 3 of 3 programs answered; 1 player imported; two student programs call themselves PC-TWIN and both "
-         "hold Ann: give each computer a name of its own."},
+         "hold Ann: give both computers new names of their own."},
         {"their other players import as usual",
          {{twin, annBen}, {twin, stored(block("Dan", "d1") + block("Ann", "a2", {"lesson3=L5S20M1Q9"}))}},
          {"Ann|PC-TWIN|11|old", "Ben|PC-TWIN|11|b1", "Dan|PC-TWIN|11|d1"}, kept, {"PC-TWIN|2|Ann"},
          "Refresh: 2 of 2 programs answered; 2 players imported; two student programs call themselves PC-TWIN and both "
-         "hold Ann: give each computer a name of its own."},
+         "hold Ann: give both computers new names of their own."},
         {"three programs of one name",
          {{twin, annBen}, {twin, of({"Ann", "Cy"})}, {twin, of({"Ben", "Ann"})}},
          {"Ann|PC-TWIN|11|old", "Cy|PC-TWIN|11|cy1"}, kept, {"PC-TWIN|3|Ann", "PC-TWIN|2|Ben"},
          "Refresh: 3 of 3 programs answered; 1 player imported; players held by several student programs of one "
-         "computer name: Ann on PC-TWIN, Ben on PC-TWIN: give each computer a name of its own."},
+         "computer name: Ann on PC-TWIN, Ben on PC-TWIN: give each of those computers a new name of its own."},
         {"two names, each of two programs",
          {{twin, ann1}, {"PC-B", of({"Bo", "Al"})}, {twin, ann2}, {"PC-B", of({"Bo"})}},
          {"Al|PC-B|11|al1", "Ann|PC-TWIN|11|old"}, kept, {"PC-TWIN|2|Ann", "PC-B|2|Bo"},
          "Refresh: 4 of 4 programs answered; 1 player imported; players held by several student programs of one "
-         "computer name: Ann on PC-TWIN, Bo on PC-B: give each computer a name of its own."},
+         "computer name: Ann on PC-TWIN, Bo on PC-B: give each of those computers a new name of its own."},
         {"players' names differing in letter case",
          {{twin, ann1}, {twin, stored(block("ann", "x"))}},
          {"Ann|PC-TWIN|11|a1", "ann|PC-TWIN|11|x"}, fromAnn1, {},
@@ -537,7 +538,7 @@ TEST_F(ClassPollLoopback, APlayerHeldByProgramsOfOneComputerNameIsImportedFromNo
          {{"", ann1}, {"", ann2}},
          {"Ann|PC-TWIN|11|old"}, kept, {"|2|Ann"},
          "Refresh: 2 of 2 programs answered; 0 players imported; two student programs give no computer name and both "
-         "hold Ann: give each computer a name of its own."},
+         "hold Ann: give both computers new names of their own."},
         {"a program of that name that sends no profile",
          {{twin, ann1}, {twin, QString()}},
          {"Ann|PC-TWIN|11|a1"}, fromAnn1, {},
@@ -640,10 +641,12 @@ TEST_F(ClassPollLoopback, AProfileWaitsForEveryProgramThatMayGiveItsComputerName
     EXPECT_EQ(sharedOf(poll.report()), QStringList({"PC-TWIN|2|Eve"}));
     const PollStatus status = describePoll(poll.report());
     EXPECT_EQ(pollStatusText(status), "Refresh: 2 of 2 programs answered; 0 players imported; two student programs "
-                                      "call themselves PC-TWIN and both hold Eve: give each computer a name of its own.");
-    EXPECT_EQ(status.tooltip, "Not imported from any of the programs that hold them, whose results would mix in one "
-                              "record:\ntwo student programs call themselves PC-TWIN and both hold Eve: give each "
-                              "computer a name of its own");
+                                      "call themselves PC-TWIN and both hold Eve: give both computers new names of "
+                                      "their own.");
+    EXPECT_EQ(status.tooltip, "Not imported from any of the programs that have held them, whose results would mix in "
+                              "one record:\ntwo student programs call themselves PC-TWIN and both hold Eve: give both "
+                              "computers new names of their own\nRecords stored under such a name before Hallbrin saw "
+                              "two programs give it may hold either child's work.");
 }
 
 // What a Hallbrin has seen it keeps while it runs: a player two programs of one computer name
@@ -667,4 +670,53 @@ TEST_F(ClassPollLoopback, AHallbrinStartedAgainKnowsOnlyWhatItHasSeen) {
     ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }));
     EXPECT_TRUE(again.report().shared.isEmpty());
     EXPECT_EQ(studentRows(), QStringList({"Ann|PC-TWIN|11|a1"}));
+}
+
+// A computer name no two programs have been seen to share has one program at a time: one that
+// gave it and is gone, and one that then gives it, are that computer's Tonvale opened again, and
+// its players import as anyone's. A connection found dead when asked has gone as much as one
+// closed before the Refresh.
+TEST_F(ClassPollLoopback, AProgramOpenedAgainUnderItsNameImportsAsBefore) {
+    const struct {
+        const char* what;
+        std::function<void(FakeClient&)> gone;
+    } ways[] = {
+        {"closed before the Refresh", [&](FakeClient& f) {
+             f.socket.disconnectFromHost();
+             ASSERT_TRUE(waitUntil([&] { return server.clientCount() == 0; }));
+         }},
+        {"found dead when asked", [](FakeClient& f) {
+             f.onRequest = [](FakeClient& g, const QString&) { g.socket.abort(); };
+         }},
+    };
+    const QString annLesson1 = "SELECT S.Password, L.LLevel, L.Average FROM Lesson L JOIN Student S ON S.StudentID = "
+                               "L.StudentID WHERE S.StudentName = 'Ann' AND S.ComputerName = 'PC-1' AND L.LessonNumber = 1";
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        ScratchDb fresh;
+        std::swap(db.path, fresh.path);
+        ClassPoll poll(server);  // a Hallbrin of its own
+        auto run = [&] {
+            QSignalSpy finished(&poll, &ClassPoll::finished);
+            EXPECT_TRUE(poll.start(db.path));
+            EXPECT_TRUE(waitUntil([&] { return finished.count() == 1; }));
+            return poll.report();
+        };
+        FakeClient& first = addFake();
+        first.onRequest = FakeClient::answering("PC-1", "Tonvale 1.2", stored(block("Ann", "a1", {"lesson1=L3S80M5Q2"})));
+        EXPECT_TRUE(run().shared.isEmpty());
+        EXPECT_EQ(rows(db.path, annLesson1), QStringList({"a1|2|80"}));
+
+        way.gone(first);
+        FakeClient& again = addFake();
+        again.onRequest = FakeClient::answering("PC-1", "Tonvale 1.2", stored(block("Ann", "a2", {"lesson1=L5S90M6Q3"})));
+        const PollReport r = run();
+        EXPECT_TRUE(r.shared.isEmpty()) << sharedOf(r).join(' ').toStdString();
+        EXPECT_EQ(r.players, 1);
+        EXPECT_EQ(studentRows(), QStringList({"Ann|PC-1|11|a2"}));
+        EXPECT_EQ(rows(db.path, annLesson1), QStringList({"a2|4|90"}));
+        fakes.clear();
+        EXPECT_TRUE(waitUntil([&] { return server.clientCount() == 0; }));
+        std::swap(db.path, fresh.path);
+    }
 }

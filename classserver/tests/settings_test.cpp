@@ -154,14 +154,16 @@ TEST_F(Settings, HelpOpensTheServersHelpPage) {
     EXPECT_FALSE(page.contains("default.mdb.bak"));
     EXPECT_FALSE(page.contains("no answer from"));
     EXPECT_FALSE(page.contains("this computer's class databases"));
+    EXPECT_FALSE(page.contains("only after it has seen both answer"));
     for (const char* told : {"default-2026-12-11-1430.mdb.bak", "Kept work (*.mdb.bak)", "opens as it was kept",
                              "Esc", "five seconds", "\"no profile from\"", "MUSIC-LAB-03 left since the last Refresh",
                              "Refresh: no student program is connected.", "Opened Monday.mdb; no student program is connected",
                              "Closing: waiting for 1 student program",
-                             "two student programs call themselves PC-TWIN and both hold Ann: give each computer a name of "
-                             "its own", "for as long as it runs",
-                             "can tell two computers of one name apart only after it has seen both answer",
-                             "Give each computer a name of its own", "One Hallbrin works in a data folder"})
+                             "two student programs call themselves PC-TWIN and both hold Ann: give both computers new "
+                             "names of their own", "for as long as it runs",
+                             "as soon as it has seen both give that name while both were connected",
+                             "Give both computers new names of their own", "Renaming only one is not enough",
+                             "may hold either child's work", "One Hallbrin works in a data folder"})
         EXPECT_TRUE(page.contains(QString::fromUtf8(told))) << told;
     w->mnuHelpContents->trigger();
     EXPECT_EQ(common::HelpWindow::current(), help);

@@ -58,16 +58,99 @@ QStringList shownCaptions(const QList<QAction*>& actions) {
     return out;
 }
 
+// A student program as computers made from one disk image run it, on a FakeClient: it gives its
+// computer name and holds its players, each under a password of the program's own and with a
+// lesson 2 result that moves on with every Refresh (`step`), so that any import shows.
+struct Twin {
+    Twin(const QStringList& players, const QString& password) : players(players), password(password) {}
+    QStringList players;
+    QString password;
+    QString computer = "PC-TWIN";
+    std::unique_ptr<FakeClient> client;
+
+    void join(frmHallbrin& w, const int& step) {
+        const int before = w.server().clientCount();
+        client = std::make_unique<FakeClient>(w.listeningPort());
+        client->onRequest = [this, &step](FakeClient& f, const QString& command) {
+            QString profile;
+            for (const QString& p : players)
+                profile += block(p, p.toLower() + password,
+                                 {QString("lesson2=L%1S%2M1Q%3").arg(1 + step % 5).arg(40 + step).arg(step + 1)});
+            FakeClient::answering(computer, "Tonvale 1.2",
+                                  platform::Vexel::EncodeText(profile, platform::kStoredTextKey))(f, command);
+        };
+        ASSERT_TRUE(waitUntil([&] { return w.server().clientCount() == before + 1; }));
+    }
+    // Its Tonvale is closed.
+    void leave(frmHallbrin& w) {
+        const int before = w.server().clientCount();
+        client.reset();
+        ASSERT_TRUE(waitUntil([&] { return w.server().clientCount() == before - 1; }));
+    }
+};
+
+// Everything stored of a player of a computer, lesson by lesson.
+QStringList playerRows(const QString& db, const QString& name, const QString& computer) {
+    return rows(db, "SELECT S.StudentName, S.ComputerName, S.ClassID, S.Password, L.LessonNumber, L.LessonName, "
+                    "L.Difficulty, L.TotExercises, L.LLevel, L.Average, L.HighestLevel, L.Attempts FROM Student S JOIN "
+                    "Lesson L ON L.StudentID = S.StudentID WHERE S.StudentName = ? AND S.ComputerName = ? ORDER BY "
+                    "S.StudentID, L.LessonNumber",
+                {name, computer});
+}
+
+// The lesson 2 average and the password a player was last imported with ("" when never).
+QString lastImport(const QString& db, const QString& name, const QString& computer) {
+    return rows(db, "SELECT L.Average, S.Password FROM Student S JOIN Lesson L ON L.StudentID = S.StudentID WHERE "
+                    "S.StudentName = ? AND S.ComputerName = ? AND L.LessonNumber = 2",
+                {name, computer})
+        .value(0);
+}
+
+// Runs a Refresh to its end: the deadlines of the `silent` programs fall once every other answer
+// has come; with `esc`, Esc stops it once only they are still asked.
+void refreshToEnd(frmHallbrin& w, int silent = 0, bool esc = false) {
+    QSignalSpy done(&w, &frmHallbrin::pollFinished);
+    w.mnuRefresh->trigger();
+    if (esc) {
+        ASSERT_TRUE(waitUntil([&] { return requestsWaiting(w.server()) == silent && w.poll().report().answered > 0; }));
+        QTest::keyClick(&w, Qt::Key_Escape);
+    } else if (silent > 0) {
+        ASSERT_TRUE(silentOnesTimeOut(w.server(), silent));
+    }
+    ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }));
+}
+
+// The status bar's sentence about two programs of PC-TWIN that both hold these players.
+QString bothHold(const QString& players) {
+    return "two student programs call themselves PC-TWIN and both hold " + players +
+           ": give both computers new names of their own";
+}
+
+// What the tooltip says of players left out, one sentence of the status bar's a line.
+QString leftOutTip(const QStringList& sentences) {
+    return "Not imported from any of the programs that have held them, whose results would mix in one record:\n" +
+           sentences.join('\n') +
+           "\nRecords stored under such a name before Hallbrin saw two programs give it may hold either child's work.";
+}
+
 class HallbrinWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         putTemplate(share.path());
     }
-    std::unique_ptr<frmHallbrin> makeWindow(std::optional<quint16> port = quint16(0)) {
-        auto w = std::make_unique<frmHallbrin>(scratchOptions(data.path(), share.path(), port));
+    // On the fixture's data folder, or another.
+    std::unique_ptr<frmHallbrin> makeWindow(std::optional<quint16> port = quint16(0), const QString& folder = {}) {
+        auto w = std::make_unique<frmHallbrin>(scratchOptions(folder.isEmpty() ? data.path() : folder, share.path(), port));
         w->server().setRequestTimeoutMs(kNoDeadlineMs);
         w->server().setShutdownTimeoutMs(2000);
         w->server().setHostNameLookup({});  // programs known by their addresses
+        return w;
+    }
+    // A window on a data folder of its own, loaded, wide enough for every status text.
+    std::unique_ptr<frmHallbrin> loadedWindow(const QString& folder) {
+        auto w = makeWindow(quint16(0), folder);
+        w->Form_Load();
+        w->resize(1800, 300);
         return w;
     }
     std::unique_ptr<classlink::ClassLinkClient> student(const QString& computer, const QString& profile, quint16 port) {
@@ -476,6 +559,55 @@ TEST_F(HallbrinWindow, ClosingWithoutResultsAsksNothing) {
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
 
+// Only a Refresh that changed the class database makes it unsaved: Exit after one that imported
+// nothing, or wrote every result as it was stored, asks nothing.
+TEST_F(HallbrinWindow, ExitAsksToSaveOnlyAfterARefreshThatChangedTheClassDatabase) {
+    const QString ann = block("Ann", "a", {"lesson3=L3S80M5Q2"});
+    const struct {
+        const char* what;
+        QString profile;       // of the one program connected; none: no program
+        bool newFirst;         // File > New (which asks the programs too) before the Refresh
+        QString later;         // its profile at the Refresh, when it has moved on
+        bool asks;
+    } cases[] = {
+        {"no program connected", QString(), false, QString(), false},
+        {"a program without players", "", false, QString(), false},
+        {"every result as it was stored", ann, true, QString(), false},
+        {"a new player", ann, false, QString(), true},
+        {"a result moved on", ann, true, block("Ann", "a", {"lesson3=L4S80M5Q2"}), true},
+        {"a new password", ann, true, block("Ann", "b", {"lesson3=L3S80M5Q2"}), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        dialogs.shown.clear();
+        dialogs.answers = {platform::AnsNo};
+        auto w = makeWindow(quint16(0), folder.path());
+        w->Form_Load();
+        w->show();
+        std::unique_ptr<classlink::ClassLinkClient> program;
+        if (!c.profile.isNull()) {
+            program = student("LAB1", c.profile, w->listeningPort());
+            ASSERT_TRUE(waitUntil([&] { return w->server().clientCount() == 1; }));
+        }
+        QSignalSpy done(w.get(), &frmHallbrin::pollFinished);
+        if (c.newFirst) {
+            w->mnuFileNew->trigger();
+            ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }));
+            ASSERT_EQ(count(w->DatabasePath, "Student"), 1);
+        }
+        if (!c.later.isNull()) common::SaveStoredText(folders.back()->path() + "/Tonvale.txt", c.later);
+        w->mnuRefresh->trigger();
+        ASSERT_TRUE(waitUntil([&] { return done.count() == (c.newFirst ? 2 : 1); }));
+        ASSERT_TRUE(dialogs.shown.isEmpty());
+        w->mnuFileExit->trigger();
+        ASSERT_TRUE(waitUntil([&] { return !w->isVisible(); }));
+        QStringList asked;
+        for (const auto& box : dialogs.shown) asked << box.text;
+        EXPECT_EQ(asked, c.asks ? QStringList({"Do you want to Save default.mdb"}) : QStringList());
+    }
+}
+
 // A close or Exit during a poll stops it as Esc does: what has come is imported, even when the
 // close is then cancelled, and the status bar says how it ended. The save question is asked
 // once.
@@ -704,26 +836,25 @@ TEST_F(HallbrinWindow, PlayersOfTwoProgramsOfOneComputerNameAreNamedAndNotImport
     w->mnuRefresh->trigger();
     ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }));
     EXPECT_EQ(w->statusText(), "Refresh: 3 of 3 programs answered; 2 players imported; two student programs call "
-                               "themselves PC-TWIN and both hold Ann, Ben, Cy, Dan, Eve, Fay: give each computer a name "
-                               "of its own.");
+                               "themselves PC-TWIN and both hold Ann, Ben, Cy, Dan, Eve, Fay: give both computers new "
+                               "names of their own.");
     w->resize(w->lblRefresh->fontMetrics().horizontalAdvance(w->statusText()) + 400, 300);
     ASSERT_TRUE(waitUntil([&] { return w->lblRefresh->text() == w->statusText(); }));
-    EXPECT_EQ(w->lblRefresh->toolTip(), "Not imported from any of the programs that hold them, whose results would mix "
-                                        "in one record:\ntwo student programs call themselves PC-TWIN and both hold Ann, "
-                                        "Ben, Cy, Dan, Eve, Fay: give each computer a name of its own");
+    EXPECT_EQ(w->lblRefresh->toolTip(), leftOutTip({bothHold("Ann, Ben, Cy, Dan, Eve, Fay")}));
     EXPECT_EQ(rows(w->DatabasePath, "SELECT StudentName, ComputerName FROM Student ORDER BY StudentID"),
               QStringList({"Gus|PC-TWIN", "Zed|LAB1"}));
 
     // Too narrow for every player: the first ones, and how many more.
     w->resize(w->lblRefresh->fontMetrics().horizontalAdvance("Refresh: 3 of 3 programs answered; 2 players imported; two "
                                                              "student programs call themselves PC-TWIN and both hold "
-                                                             "Ann, Ben and 4 more: give each computer a name of its own.") +
+                                                             "Ann, Ben and 4 more: give both computers new names of "
+                                                             "their own.") +
                   40,
               300);
     ASSERT_TRUE(waitUntil([&] { return w->lblRefresh->text() != w->statusText(); }));
     const QString shown = w->lblRefresh->text();
-    EXPECT_TRUE(shown.contains(QRegularExpression("both hold Ann(, [A-F][a-z]+)* and [1-4] more: give each computer a "
-                                                  "name of its own\\.$")))
+    EXPECT_TRUE(shown.contains(QRegularExpression("both hold Ann(, [A-F][a-z]+)* and [1-4] more: give both computers new "
+                                                  "names of their own\\.$")))
         << shown.toStdString();
     EXPECT_LE(w->lblRefresh->fontMetrics().horizontalAdvance(shown), w->lblRefresh->contentsRect().width());
 }
@@ -732,8 +863,9 @@ TEST_F(HallbrinWindow, PlayersOfTwoProgramsOfOneComputerNameAreNamedAndNotImport
 // answer, Ann and Bo of that name are never imported again while it runs, whichever program
 // answers later and whatever became of the other: asleep, cut short by Esc, or gone. Their
 // stored rows stay exactly as they were, and every Refresh that leaves them out says so. Each
-// program's player of its own imports as before, and once the computers have names of their own
-// their players import under those.
+// program's player of its own imports as before, until a program of that name comes back that
+// may be another computer. Once the computers have names of their own their players import
+// under those, and neither is told as gone.
 TEST_F(HallbrinWindow, APlayerTwoProgramsOfOneNameHoldIsNeverMixedWhileHallbrinRuns) {
     auto w = makeWindow();
     w->Form_Load();
@@ -741,79 +873,22 @@ TEST_F(HallbrinWindow, APlayerTwoProgramsOfOneNameHoldIsNeverMixedWhileHallbrinR
     w->show();
     w->activateWindow();
     int step = 0;
-    // What a program gives; its players' results move on at every step, so any import shows.
-    struct Twin {
-        QString computer = "PC-TWIN";
-        QString own;       // its player that the other does not hold
-        QString password;  // of all its players
-        bool asleep = false;
-        QStringList held;  // what it was asked while asleep, answered when it wakes
-        std::unique_ptr<FakeClient> client;
-        void wake() {
-            asleep = false;
-            for (const QString& command : std::exchange(held, {})) client->onRequest(*client, command);
-        }
-    };
-    Twin a, b;
-    a.own = "Cy", a.password = "1";
-    b.own = "Di", b.password = "2";
-    auto join = [&](Twin& t) {
-        const int before = w->server().clientCount();
-        t.client = std::make_unique<FakeClient>(w->listeningPort());
-        t.client->onRequest = [&step, &t](FakeClient& f, const QString& command) {
-            if (t.asleep) {
-                t.held << command;
-                return;
-            }
-            QString profile;
-            for (const QString& p : {QString("Ann"), QString("Bo"), t.own})
-                profile += block(p, p.toLower() + t.password,
-                                 {QString("lesson2=L%1S%2M1Q%3").arg(1 + step % 5).arg(40 + step).arg(step + 1)});
-            FakeClient::answering(t.computer, "Tonvale 1.2",
-                                  platform::Vexel::EncodeText(profile, platform::kStoredTextKey))(f, command);
-        };
-        ASSERT_TRUE(waitUntil([&] { return w->server().clientCount() == before + 1; }));
-    };
-    auto player = [&](const QString& name, const QString& computer) {
-        return rows(w->DatabasePath, "SELECT S.StudentName, S.ComputerName, S.ClassID, S.Password, L.LessonNumber, "
-                                     "L.LessonName, L.Difficulty, L.TotExercises, L.LLevel, L.Average, L.HighestLevel, "
-                                     "L.Attempts FROM Student S JOIN Lesson L ON L.StudentID = S.StudentID WHERE "
-                                     "S.StudentName = ? AND S.ComputerName = ? ORDER BY S.StudentID, L.LessonNumber",
-                    {name, computer});
-    };
-    auto twins = [&] { return player("Ann", "PC-TWIN") + player("Bo", "PC-TWIN"); };
-    // The lesson 2 average and password a player was last imported with ("" when never).
-    auto lastImport = [&](const QString& name, const QString& computer) {
-        return rows(w->DatabasePath, "SELECT L.Average, S.Password FROM Student S JOIN Lesson L ON L.StudentID = "
-                                     "S.StudentID WHERE S.StudentName = ? AND S.ComputerName = ? AND L.LessonNumber = 2",
-                    {name, computer})
-            .value(0);
-    };
-    QSignalSpy done(w.get(), &frmHallbrin::pollFinished);
+    Twin a{{"Ann", "Bo", "Cy"}, "1"}, b{{"Ann", "Bo", "Di"}, "2"};
+    const QString db = w->DatabasePath;
+    auto twins = [&] { return playerRows(db, "Ann", "PC-TWIN") + playerRows(db, "Bo", "PC-TWIN"); };
     auto refresh = [&](int silent, bool esc) {
         ++step;
-        const int before = done.count();
-        w->mnuRefresh->trigger();
-        if (esc) {
-            ASSERT_TRUE(waitUntil([&] { return requestsWaiting(w->server()) == silent && w->poll().report().answered > 0; }));
-            QTest::keyClick(w.get(), Qt::Key_Escape);
-        } else if (silent > 0) {
-            ASSERT_TRUE(silentOnesTimeOut(w->server(), silent));
-        }
-        ASSERT_TRUE(waitUntil([&] { return done.count() == before + 1; }));
+        refreshToEnd(*w, silent, esc);
     };
-    const QString bothHold = "two student programs call themselves PC-TWIN and both hold Ann, Bo: give each computer a "
-                             "name of its own";
-    const QString notImported = "Not imported from any of the programs that hold them, whose results would mix in one "
-                                "record:\n" + bothHold;
+    const QString annBo = bothHold("Ann, Bo");
 
     // Before the second program is there, the first one's Ann and Bo are imported as anyone's.
-    join(a);
+    a.join(*w, step);
     refresh(0, false);
     EXPECT_EQ(w->statusText(), "Refresh: 1 of 1 program answered; 3 players imported.");
     const QStringList stored = twins();
     ASSERT_EQ(stored.size(), 14);
-    EXPECT_EQ(lastImport("Ann", "PC-TWIN"), "41|ann1");
+    EXPECT_EQ(lastImport(db, "Ann", "PC-TWIN"), "41|ann1");
 
     const struct {
         const char* what;
@@ -823,28 +898,39 @@ TEST_F(HallbrinWindow, APlayerTwoProgramsOfOneNameHoldIsNeverMixedWhileHallbrinR
         QString status, tooltip;
         QString cy, di;   // lastImport of the players of their own
     } steps[] = {
-        {"both answer", [&] { join(b); }, 0, false,
-         "Refresh: 2 of 2 programs answered; 2 players imported; " + bothHold + ".", notImported, "42|cy1", "42|di2"},
-        {"the first asleep", [&] { a.asleep = true; }, 1, false,
-         "Refresh: 1 of 2 programs answered; 1 player imported; no profile from PC-TWIN; " + bothHold + ".",
-         "No profile came from:\nPC-TWIN: no answer in time\n" + notImported, "42|cy1", "43|di2"},
+        {"both answer", [&] { b.join(*w, step); }, 0, false,
+         "Refresh: 2 of 2 programs answered; 2 players imported; " + annBo + ".", leftOutTip({annBo}), "42|cy1",
+         "42|di2"},
+        {"the first asleep", [&] { a.client->sleep(); }, 1, false,
+         "Refresh: 1 of 2 programs answered; 1 player imported; no profile from PC-TWIN; " + annBo + ".",
+         "No profile came from:\nPC-TWIN: no answer in time\n" + leftOutTip({annBo}), "42|cy1", "43|di2"},
         {"the other asleep", [&] {
-             a.wake();
-             b.asleep = true;
+             a.client->wake();
+             b.client->sleep();
          }, 1, false,
-         "Refresh: 1 of 2 programs answered; 1 player imported; no profile from PC-TWIN; " + bothHold + ".",
-         "No profile came from:\nPC-TWIN: no answer in time\n" + notImported, "44|cy1", "43|di2"},
+         "Refresh: 1 of 2 programs answered; 1 player imported; no profile from PC-TWIN; " + annBo + ".",
+         "No profile came from:\nPC-TWIN: no answer in time\n" + leftOutTip({annBo}), "44|cy1", "43|di2"},
         {"the first gone", [&] {
-             b.wake();
-             a.client.reset();
-             ASSERT_TRUE(waitUntil([&] { return w->server().clientCount() == 1; }));
+             b.client->wake();
+             a.leave(*w);
          }, 0, false,
-         "Refresh: 1 of 1 program answered; 1 player imported; PC-TWIN left since the last Refresh; " + bothHold + ".",
-         "Left since the last Refresh, no longer connected:\nPC-TWIN\n" + notImported, "44|cy1", "45|di2"},
-        {"Esc while the other is asked", [&] { join(a); b.asleep = true; }, 1, true,
-         "Refresh stopped: 1 of 2 programs answered; 1 player imported; no profile from PC-TWIN; " + bothHold + ".",
-         "No profile came from:\nPC-TWIN: still being asked when the Refresh was stopped\n" + notImported, "46|cy1",
-         "45|di2"},
+         "Refresh: 1 of 1 program answered; 1 player imported; PC-TWIN left since the last Refresh; " + annBo + ".",
+         "Left since the last Refresh, no longer connected:\nPC-TWIN\n" + leftOutTip({annBo}), "44|cy1", "45|di2"},
+        // A program that comes back under the name may be the first one started again or a third
+        // computer: Cy, whom the first one held, stays out too.
+        {"Esc while the other is asked, a program of that name come back", [&] {
+             a.join(*w, step);
+             b.client->sleep();
+         }, 1, true,
+         "Refresh stopped: 1 of 2 programs answered; 0 players imported; no profile from PC-TWIN; players held by several "
+         "student programs of one computer name: Ann on PC-TWIN, Bo on PC-TWIN, Cy on PC-TWIN: give each of those "
+         "computers a new name of its own.",
+         "No profile came from:\nPC-TWIN: still being asked when the Refresh was stopped\n" +
+             leftOutTip({"three student programs call themselves PC-TWIN and all three hold Ann, Bo: give each of those "
+                         "computers a new name of its own",
+                         "two student programs call themselves PC-TWIN and both hold Cy: give both computers new names "
+                         "of their own"}),
+         "44|cy1", "45|di2"},
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.what);
@@ -853,22 +939,169 @@ TEST_F(HallbrinWindow, APlayerTwoProgramsOfOneNameHoldIsNeverMixedWhileHallbrinR
         EXPECT_EQ(twins(), stored);
         EXPECT_EQ(w->statusText(), s.status);
         EXPECT_EQ(w->lblRefresh->toolTip(), s.tooltip);
-        EXPECT_EQ(lastImport("Cy", "PC-TWIN"), s.cy);
-        EXPECT_EQ(lastImport("Di", "PC-TWIN"), s.di);
+        EXPECT_EQ(lastImport(db, "Cy", "PC-TWIN"), s.cy);
+        EXPECT_EQ(lastImport(db, "Di", "PC-TWIN"), s.di);
     }
 
-    // Named apart, their players import under their new names as anyone's.
-    b.wake();
+    // Named apart, their players import under their new names as anyone's, and neither has left.
+    b.client->wake();
     a.computer = "PC-1";
     b.computer = "PC-2";
     refresh(0, false);
-    EXPECT_TRUE(w->statusText().startsWith("Refresh: 2 of 2 programs answered; 6 players imported"))
-        << w->statusText().toStdString();
-    EXPECT_FALSE(w->lblRefresh->toolTip().contains("Not imported")) << w->lblRefresh->toolTip().toStdString();
+    EXPECT_EQ(w->statusText(), "Refresh: 2 of 2 programs answered; 6 players imported.");
+    EXPECT_TRUE(w->lblRefresh->toolTip().isEmpty()) << w->lblRefresh->toolTip().toStdString();
     EXPECT_EQ(twins(), stored);
     for (const QString p : {"Ann", "Bo"}) {
-        EXPECT_EQ(lastImport(p, "PC-1"), "47|" + p.toLower() + "1");
-        EXPECT_EQ(lastImport(p, "PC-2"), "47|" + p.toLower() + "2");
+        EXPECT_EQ(lastImport(db, p, "PC-1"), "47|" + p.toLower() + "1");
+        EXPECT_EQ(lastImport(db, p, "PC-2"), "47|" + p.toLower() + "2");
+    }
+}
+
+// Two programs share a computer name as soon as both have given it while both are connected,
+// whether or not they answered one Refresh together: the second one's first answer, while the
+// first sleeps, is enough. A player the other one held is then imported from neither, whichever
+// of them answered first, and the records stay whole as the one that answered first left them.
+TEST_F(HallbrinWindow, ATwinAsleepWhenTheOtherFirstAnswersLeavesItsRecordsAsTheyWere) {
+    const QString annBo = bothHold("Ann, Bo");
+    const QString tooltip = "No profile came from:\nPC-TWIN: no answer in time\n" + leftOutTip({annBo});
+    // The first program holds Ann and Bo, the second Ann, Bo and Cy, under passwords of their own.
+    struct Step {
+        std::function<void(Twin& first, Twin& second)> before;
+        int silent = 0;
+        QString status, tooltip;
+    };
+    auto asleep = [](Twin& sleeping, Twin& waking) {
+        if (waking.client) waking.client->wake();
+        sleeping.client->sleep();
+    };
+    const struct {
+        const char* what;
+        bool secondLater;          // the second connects only after the first Refresh
+        Step first;                // the Refresh that stores Ann and Bo
+        std::vector<Step> later;   // each leaves them as they were
+    } cases[] = {
+        {"the first answers alone, then sleeps while the second answers for the first time", true,
+         {[](Twin&, Twin&) {}, 0, "Refresh: 1 of 1 program answered; 2 players imported.", ""},
+         {{[&](Twin& a, Twin& b) { asleep(a, b); }, 1,
+           "Refresh: 1 of 2 programs answered; 1 player imported; no profile from PC-TWIN; " + annBo + ".", tooltip},
+          {[&](Twin& a, Twin& b) { asleep(b, a); }, 1,
+           "Refresh: 1 of 2 programs answered; 0 players imported; no profile from PC-TWIN; " + annBo + ".", tooltip}}},
+        {"the second answers first, the first asleep from its start, and the first answers later", false,
+         {[&](Twin& a, Twin& b) { asleep(a, b); }, 1,
+          "Refresh: 1 of 2 programs answered; 3 players imported; no profile from 127.0.0.1.",
+          "No profile came from:\n127.0.0.1: no answer in time"},
+         {{[&](Twin& a, Twin& b) { asleep(b, a); }, 1,
+           "Refresh: 1 of 2 programs answered; 0 players imported; no profile from PC-TWIN; " + annBo + ".", tooltip}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        auto w = loadedWindow(folder.path());
+        const QString db = w->DatabasePath;
+        int step = 0;
+        Twin a{{"Ann", "Bo"}, "1"}, b{{"Ann", "Bo", "Cy"}, "2"};
+        auto twins = [&] { return playerRows(db, "Ann", "PC-TWIN") + playerRows(db, "Bo", "PC-TWIN"); };
+        auto refresh = [&](const Step& s) {
+            ++step;
+            s.before(a, b);
+            refreshToEnd(*w, s.silent);
+            EXPECT_EQ(w->statusText(), s.status);
+            EXPECT_EQ(w->lblRefresh->toolTip(), s.tooltip);
+        };
+        a.join(*w, step);
+        if (!c.secondLater) b.join(*w, step);
+        refresh(c.first);
+        const QStringList stored = twins();
+        ASSERT_EQ(stored.size(), 14);
+        if (c.secondLater) b.join(*w, step);
+        for (const Step& s : c.later) {
+            refresh(s);
+            EXPECT_EQ(twins(), stored);
+        }
+    }
+}
+
+// Once two programs have shared a computer name, a player one of them held is not imported from
+// the other, though the other held no such player when both answered: the record is the first
+// one's, and the status bar says it would mix, whether the first one sleeps or has closed.
+TEST_F(HallbrinWindow, APlayerAddedOnTheOtherTwinIsNotWrittenOverTheFirstOnes) {
+    const QString annAl = bothHold("Ann, Al");
+    const struct {
+        const char* what;
+        bool closed;   // else asleep
+        QString status, tooltip;
+    } cases[] = {
+        {"the first asleep", false,
+         "Refresh: 1 of 2 programs answered; 0 players imported; no profile from PC-TWIN; " + annAl + ".",
+         "No profile came from:\nPC-TWIN: no answer in time\n" + leftOutTip({annAl})},
+        {"the first closed", true,
+         "Refresh: 1 of 1 program answered; 0 players imported; PC-TWIN left since the last Refresh; " + annAl + ".",
+         "Left since the last Refresh, no longer connected:\nPC-TWIN\n" + leftOutTip({annAl})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        auto w = loadedWindow(folder.path());
+        const QString db = w->DatabasePath;
+        int step = 1;
+        Twin a{{"Ann", "Al"}, "1"}, b{{"Ann"}, "2"};
+        a.join(*w, step);
+        b.join(*w, step);
+        refreshToEnd(*w);
+        EXPECT_EQ(w->statusText(), "Refresh: 2 of 2 programs answered; 1 player imported; two student programs call "
+                                   "themselves PC-TWIN and both hold Ann: give both computers new names of their own.");
+        const QStringList al = playerRows(db, "Al", "PC-TWIN");
+        ASSERT_EQ(al.size(), 7);
+        EXPECT_EQ(lastImport(db, "Al", "PC-TWIN"), "41|al1");
+
+        // A child on the second computer adds an Al of her own.
+        ++step;
+        if (c.closed) a.leave(*w);
+        else a.client->sleep();
+        b.players = QStringList{"Ann", "Al"};
+        refreshToEnd(*w, c.closed ? 0 : 1);
+        EXPECT_EQ(playerRows(db, "Al", "PC-TWIN"), al);
+        EXPECT_EQ(playerRows(db, "Ann", "PC-TWIN"), QStringList());
+        EXPECT_EQ(w->statusText(), c.status);
+        EXPECT_EQ(w->lblRefresh->toolTip(), c.tooltip);
+    }
+}
+
+// The status bar tells a program gone since the last Refresh by its connection: two programs of
+// one computer name given names of their own are still there, and so is a computer whose Tonvale
+// was closed and opened again under its name. One that has closed is told, by its name.
+TEST_F(HallbrinWindow, AProgramIsToldGoneByItsConnectionNotByItsName) {
+    auto w = makeWindow();
+    w->Form_Load();
+    w->resize(1600, 300);
+    int step = 1;
+    Twin a{{"Ann"}, "1"}, b{{"Bo"}, "2"};
+    a.join(*w, step);
+    b.join(*w, step);
+    const struct {
+        const char* what;
+        std::function<void()> before;
+        QString status, tooltip;
+    } steps[] = {
+        {"two programs of one name", [] {}, "Refresh: 2 of 2 programs answered; 2 players imported.", ""},
+        {"given names of their own", [&] {
+             a.computer = "PC-1";
+             b.computer = "PC-2";
+         }, "Refresh: 2 of 2 programs answered; 2 players imported.", ""},
+        {"PC-2's Tonvale closed and opened again", [&] {
+             b.leave(*w);
+             b.join(*w, step);
+         }, "Refresh: 2 of 2 programs answered; 2 players imported.", ""},
+        {"PC-2's Tonvale closed", [&] { b.leave(*w); },
+         "Refresh: 1 of 1 program answered; 1 player imported; PC-2 left since the last Refresh.",
+         "Left since the last Refresh, no longer connected:\nPC-2"},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.before();
+        refreshToEnd(*w);
+        EXPECT_EQ(w->statusText(), s.status);
+        EXPECT_EQ(w->lblRefresh->toolTip(), s.tooltip);
     }
 }
 
@@ -917,13 +1150,12 @@ TEST_F(HallbrinWindow, TheSentenceAboutTwoProgramsOfOneNameStandsWholeAtTheOpeni
         o.run();
         ASSERT_TRUE(waitUntil([&] { return done.count() == before + 1; }));
         EXPECT_TRUE(w->statusText().startsWith(o.opening)) << w->statusText().toStdString();
-        EXPECT_TRUE(w->statusText().endsWith("; two student programs call themselves PC-TWIN and both hold Ann, Bo: "
-                                             "give each computer a name of its own."))
+        EXPECT_TRUE(w->statusText().endsWith("; " + bothHold("Ann, Bo") + "."))
             << w->statusText().toStdString();
         const QString shown = w->lblRefresh->text();
         EXPECT_TRUE(shown.startsWith(o.opening)) << shown.toStdString();
-        EXPECT_TRUE(shown.contains(QRegularExpression("\\bPC-TWIN\\b.*\\bAnn, Bo: give each computer a name of its "
-                                                      "own\\.$")))
+        EXPECT_TRUE(shown.contains(QRegularExpression("\\bPC-TWIN\\b.*\\bAnn, Bo: (give both computers new names of their "
+                                                      "own|rename both computers)\\.$")))
             << shown.toStdString();
         EXPECT_LE(w->lblRefresh->fontMetrics().horizontalAdvance(shown), w->lblRefresh->contentsRect().width());
         EXPECT_TRUE(w->statusBar()->grab().save(
