@@ -23,6 +23,7 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include "common/testing/placedwindows.h"
 #include "common/testing/screenshots.h"
 #include "common/testing/testoutput.h"
 #include "common/testing/waituntil.h"
@@ -35,6 +36,7 @@
 namespace {
 
 using namespace platform;
+using testdisplay::rectText;
 
 // Each round opens these, in this order: a program's start opens its boxes so.
 enum class Owner { None, NotShownYet, Shown };
@@ -53,10 +55,6 @@ const BoxCase kBoxes[] = {
 };
 constexpr int kRounds = 5;
 
-std::string rectText(const QRect& r) {
-    return QString("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
-}
-
 // Pixels of `image` within `r` clearly darker than the box's face: the strokes of a text.
 int inkIn(const QImage& image, const QRect& r) {
     int ink = 0;
@@ -67,7 +65,6 @@ int inkIn(const QImage& image, const QRect& r) {
 
 // Why the box, as `shot` shows its window on the screen, is not whole; nothing when it is.
 std::string notWhole(const QMessageBox& box, const QImage& shot) {
-    if (colourVariety(shot, 2) <= 2) return "the box is drawn in one colour";
     std::string why;
     auto check = [&](const QWidget& part, const std::string& what) {
         const QRect at(part.mapTo(&box, QPoint(0, 0)), part.size());
@@ -141,13 +138,14 @@ protected:
 
     // The box once it stands on the screen as it will stay: framed where a window manager frames
     // it, at the size it gave itself (not one the window system reports in passing), the X
-    // server's window of that size, and painted at that size. Its picture goes to `shot`.
+    // server's window of that size, painted at that size and drawn there (not in one colour: a
+    // busy X server may show a window before its picture arrives). Its picture goes to `shot`.
     static bool settledOnScreen(const QMessageBox& box, bool framed, bool painted, QImage& shot) {
         if (!painted || !box.windowHandle() || !box.windowHandle()->isExposed()) return false;
         if (framed && common::frameMargins(box).isNull()) return false;
         if (box.size() != box.minimumSize() || box.size() != box.maximumSize()) return false;
         shot = box.screen()->grabWindow(box.winId()).toImage();
-        return shot.size() == box.size();
+        return shot.size() == box.size() && colourVariety(shot, 2) > 2;
     }
 };
 
@@ -167,7 +165,7 @@ TEST_P(DialogsOnScreen, EveryBoxIsDrawnWhole) {
             // window made.
             QMainWindow notShown;
             QWidget* owner = c.owner == Owner::None ? nullptr : c.owner == Owner::Shown ? &shownOwner : &notShown;
-            std::string why = "the box never stood on the screen";
+            std::string why = "the box never opened";
             watch.painted = false;
             QTimer::singleShot(0, [&] {
                 QMessageBox* box = nullptr;
@@ -178,7 +176,7 @@ TEST_P(DialogsOnScreen, EveryBoxIsDrawnWhole) {
                             box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
                             return box && settledOnScreen(*box, framed, watch.painted, shot);
                         }))
-                        return "the box never stood on the screen " + when;
+                        return "the box never stood drawn on the screen " + when;
                     const std::string missing = notWhole(*box, shot);
                     return missing.empty() ? missing : when + ": " + missing;
                 };
