@@ -75,6 +75,11 @@ protected:
 private:
     // No narrower than the title needs (the toolkit reckons with a title bar's text alone), nor
     // wider than the screen; the text may then take fewer lines.
+    //
+    // Reckoned from the size the box fixed for itself, never from the size it stands at: the
+    // desktop may tell a new box's window at the size it was made with (100x30 for an owned
+    // one) before it tells the box's own, and a box widened from that, and fixed at its height,
+    // showed no text and no buttons.
     void widenForTitle() {
         // The frame's title bar once framed (the frame's top, where it is deeper than the frame's
         // foot), else the style's.
@@ -84,9 +89,9 @@ private:
         const QScreen* s = screen();
         const int widest = s ? s->availableGeometry().width() - 2 * bar : QWIDGETSIZE_MAX;
         const int width = std::min(widthForTitle(windowTitle(), bar), widest);
-        if (width <= this->width()) return;
+        if (width <= minimumWidth()) return;
         QLayout* l = layout();
-        const int height = l && l->hasHeightForWidth() ? l->totalHeightForWidth(width) : this->height();
+        const int height = l && l->hasHeightForWidth() ? l->totalHeightForWidth(width) : minimumHeight();
         setFixedSize(width, std::max(height, 0));
         // As the box itself does: its new size asks for no other layout.
         QCoreApplication::removePostedEvents(this, QEvent::LayoutRequest);
