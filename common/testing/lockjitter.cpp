@@ -98,65 +98,64 @@ F next(const char* name) {
 
 bool openCreates(int flags) { return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE; }
 
-int opened(int fd, const char* path) {
+// An open of `path` by `call`, slowed down and its descriptor watched where the path matches.
+template <typename Call>
+int opened(const char* path, Call call) {
+    if (matches(path)) dawdle();
+    const int fd = call();
     if (fd >= 0) watch(fd, matches(path));
     return fd;
 }
 
+// A link to `to` by `call`, slowed down where the path matches, and refused there where the file
+// system is to give a file one name only.
+template <typename Call>
+int linked(const char* to, Call call) {
+    if (!matches(to)) return call();
+    dawdle();
+    if (std::getenv("LOCK_JITTER_NO_LINK")) {
+        errno = EPERM;
+        return -1;
+    }
+    return call();
+}
+
 } // namespace
+
+// The mode that follows the flags of an open that creates its file.
+#define MODE_AFTER(flags)                  \
+    mode_t mode = 0;                       \
+    if (openCreates(flags)) {              \
+        va_list args;                      \
+        va_start(args, flags);             \
+        mode = va_arg(args, mode_t);       \
+        va_end(args);                      \
+    }
 
 extern "C" {
 
 int open(const char* path, int flags, ...) {
     static auto real = next<int (*)(const char*, int, ...)>("open");
-    mode_t mode = 0;
-    if (openCreates(flags)) {
-        va_list args;
-        va_start(args, flags);
-        mode = va_arg(args, mode_t);
-        va_end(args);
-    }
-    if (matches(path)) dawdle();
-    return opened(real(path, flags, mode), path);
+    MODE_AFTER(flags)
+    return opened(path, [&] { return real(path, flags, mode); });
 }
 
 int open64(const char* path, int flags, ...) {
     static auto real = next<int (*)(const char*, int, ...)>("open64");
-    mode_t mode = 0;
-    if (openCreates(flags)) {
-        va_list args;
-        va_start(args, flags);
-        mode = va_arg(args, mode_t);
-        va_end(args);
-    }
-    if (matches(path)) dawdle();
-    return opened(real(path, flags, mode), path);
+    MODE_AFTER(flags)
+    return opened(path, [&] { return real(path, flags, mode); });
 }
 
 int openat(int dir, const char* path, int flags, ...) {
     static auto real = next<int (*)(int, const char*, int, ...)>("openat");
-    mode_t mode = 0;
-    if (openCreates(flags)) {
-        va_list args;
-        va_start(args, flags);
-        mode = va_arg(args, mode_t);
-        va_end(args);
-    }
-    if (matches(path)) dawdle();
-    return opened(real(dir, path, flags, mode), path);
+    MODE_AFTER(flags)
+    return opened(path, [&] { return real(dir, path, flags, mode); });
 }
 
 int openat64(int dir, const char* path, int flags, ...) {
     static auto real = next<int (*)(int, const char*, int, ...)>("openat64");
-    mode_t mode = 0;
-    if (openCreates(flags)) {
-        va_list args;
-        va_start(args, flags);
-        mode = va_arg(args, mode_t);
-        va_end(args);
-    }
-    if (matches(path)) dawdle();
-    return opened(real(dir, path, flags, mode), path);
+    MODE_AFTER(flags)
+    return opened(path, [&] { return real(dir, path, flags, mode); });
 }
 
 int flock(int fd, int operation) {
@@ -200,26 +199,12 @@ int close(int fd) {
 
 int link(const char* from, const char* to) {
     static auto real = next<int (*)(const char*, const char*)>("link");
-    if (matches(to)) {
-        dawdle();
-        if (std::getenv("LOCK_JITTER_NO_LINK")) {
-            errno = EPERM;
-            return -1;
-        }
-    }
-    return real(from, to);
+    return linked(to, [&] { return real(from, to); });
 }
 
 int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) {
     static auto real = next<int (*)(int, const char*, int, const char*, int)>("linkat");
-    if (matches(to)) {
-        dawdle();
-        if (std::getenv("LOCK_JITTER_NO_LINK")) {
-            errno = EPERM;
-            return -1;
-        }
-    }
-    return real(fromDir, from, toDir, to, flags);
+    return linked(to, [&] { return real(fromDir, from, toDir, to, flags); });
 }
 
 int unlink(const char* path) {
