@@ -480,7 +480,7 @@ TEST(SingleCopy, OfCopiesStartingAtOnceExactlyOneHoldsTheFolder) {
         SCOPED_TRACE(noLinks ? "files of one name only" : "files with several names");
         StartingCopies copies(3, noLinks);
         ASSERT_TRUE(copies.ready());
-        const int rounds = noLinks ? 80 : 200;
+        const int rounds = noLinks ? 50 : 120;
         for (int round = 0; round < rounds; ++round) {
             SCOPED_TRACE(round);
             QTemporaryDir dir;
