@@ -256,16 +256,16 @@ bool writeName(int fd) {
 
 bool linksRefused(int error) { return error == EPERM || error == EOPNOTSUPP || error == ENOTSUP || error == ENOSYS; }
 
-QString asidePattern(const QString& program) { return QStringLiteral(".%1.lock-*").arg(program); }
+// Where a copy makes its lock before putting it in place: hidden, beside the lock file.
+QString asidePrefix(const QString& program) { return QStringLiteral(".%1.lock-").arg(program); }
 
 // The lock is made whole under a name of its own (locked, named, synced), then given the lock
 // file's name in one step that fails where that name is taken. So no other copy ever sees this
 // copy's lock unnamed or unlocked, and of copies starting together exactly one puts its own in place.
 Placed placeAside(const QString& folder, const QString& program, const QByteArray& path, int* fd, int* error) {
-    const QString name = asidePattern(program).chopped(1) + QStringLiteral("%1-%2")
-                                                                .arg(QCoreApplication::applicationPid())
-                                                                .arg(QRandomGenerator::global()->generate64(), 16, 16,
-                                                                     QLatin1Char('0'));
+    const QString name = asidePrefix(program) + QStringLiteral("%1-%2")
+                                                    .arg(QCoreApplication::applicationPid())
+                                                    .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
     const QByteArray aside = QFile::encodeName(QDir(folder).filePath(name));
     *fd = ::open(aside.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (*fd < 0) {
@@ -332,7 +332,7 @@ Placed placeInPlace(const QByteArray& path, int* fd, int* error) {
 void removeStrayAsides(const QString& folder, const QString& program) {
     const QDateTime now = QDateTime::currentDateTime();
     const QFileInfoList found =
-        QDir(folder).entryInfoList({asidePattern(program)}, QDir::Files | QDir::Hidden | QDir::System);
+        QDir(folder).entryInfoList({asidePrefix(program) + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QFileInfo& stray : found) {
         if (stray.lastModified().msecsTo(now) <= kLockNamingGraceMs) continue;
         const QByteArray p = QFile::encodeName(stray.filePath());

@@ -31,14 +31,19 @@ namespace {
 
 using common::FolderClaim;
 
+// The next line a holder says (the wait only bounds a hang).
+QByteArray nextLine(QProcess& holder) {
+    while (!holder.canReadLine())
+        if (!holder.waitForReadyRead(60000)) return "said nothing: " + holder.readAllStandardError();
+    return holder.readLine().trimmed();
+}
+
 // Another copy of a program, started on `folder`: what it said of the folder ("held" or "in use").
 QByteArray startHolder(QProcess& holder, const QStringList& arguments) {
     holder.start(QStringLiteral(LOCK_HOLDER), arguments);
     // The waits only bound a hang.
     if (!holder.waitForStarted(60000)) return "not started";
-    while (!holder.canReadLine())
-        if (!holder.waitForReadyRead(60000)) return "said nothing: " + holder.readAllStandardError();
-    return holder.readLine().trimmed();
+    return nextLine(holder);
 }
 QByteArray startHolder(QProcess& holder, const QString& folder, const QString& program = QStringLiteral("Tonvale")) {
     return startHolder(holder, {folder, program});
@@ -428,7 +433,7 @@ public:
             copy->start(QStringLiteral(LOCK_HOLDER), {QStringLiteral("--rounds"), QStringLiteral("Tonvale")});
             copies_.push_back(std::move(copy));
         }
-        for (auto& copy : copies_) ready_ = ready_ && reply(*copy) == "ready";
+        for (auto& copy : copies_) ready_ = ready_ && nextLine(*copy) == "ready";
     }
     ~StartingCopies() {
         for (auto& copy : copies_) {
@@ -447,20 +452,15 @@ public:
             copies_[i]->waitForBytesWritten(60000);
         }
         QList<QByteArray> said;
-        for (int i = 0; i < count; ++i) said << reply(*copies_[i]);
+        for (int i = 0; i < count; ++i) said << nextLine(*copies_[i]);
         return said;
     }
     QByteArray release(int copy) {
         copies_[copy]->write("release\n");
-        return reply(*copies_[copy]);
+        return nextLine(*copies_[copy]);
     }
 
 private:
-    static QByteArray reply(QProcess& copy) {
-        while (!copy.canReadLine())
-            if (!copy.waitForReadyRead(60000)) return "said nothing";  // the wait only bounds a hang
-        return copy.readLine().trimmed();
-    }
     std::vector<std::unique_ptr<QProcess>> copies_;
     bool ready_ = true;
 };
