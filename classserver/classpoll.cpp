@@ -69,6 +69,7 @@ bool ClassPoll::start(const QString& dbPath) {
     report_ = PollReport();
     programs_.clear();
     nextImport_ = 0;
+    shared_.startPoll();
     for (int slot = 1; slot <= server_.highestSlot(); ++slot) {
         if (!server_.slotInUse(slot)) continue;
         if (!server_.isConnected(slot)) {
@@ -80,8 +81,10 @@ bool ClassPoll::start(const QString& dbPath) {
         p.slot = slot;
         p.connection = server_.connectionId(slot);
         p.label = server_.peerLabel(slot);
+        p.address = server_.peerAddress(slot);
         programs_.push_back(p);
     }
+    for (const Program& p : programs_) shared_.asked(p.connection, p.address);
     // Every client is asked now; the answers come in any order.
     starting_ = true;
     for (size_t i = 0; i < programs_.size(); ++i) ask(i, Question::ComputerName);
@@ -218,13 +221,31 @@ bool ClassPoll::checkShared(size_t i) {
     }
     QVector<SharedPlayers::Program> programs;
     for (size_t j : group) programs.push_back({programs_[j].connection, programs_[j].players.value_or(QStringList())});
-    for (SharedPlayers::Connection c : silent) programs.push_back({c, {}});
-    const QVector<QVector<SharedPlayers::LeftOut>> leaveOut = shared_.decide(p.computer, base, programs);
+    for (SharedPlayers::Connection c : silent) {
+        const auto q = std::find_if(programs_.cbegin(), programs_.cend(),
+                                    [&](const Program& x) { return x.connection == c; });
+        const bool toDeadline = q != programs_.cend() && !q->named && q->missing == PollReport::Why::NoAnswer;
+        programs.push_back({c, {}, false, toDeadline});
+    }
+    const SharedPlayers::Decision decision = shared_.decide(p.computer, base, programs);
     for (size_t k = 0; k < group.size(); ++k) {
-        programs_[group[k]].leaveOut = leaveOut[qsizetype(k)];
+        programs_[group[k]].leaveOut = decision.leaveOut[qsizetype(k)];
         programs_[group[k]].checked = true;
     }
+    for (SharedPlayers::Connection c : decision.replaced) replace(c);
     return true;
+}
+
+// Closes the old connection of a computer that answered anew: it was no program at this poll.
+void ClassPoll::replace(SharedPlayers::Connection connection) {
+    for (Program& q : programs_) {
+        if (q.connection != connection || q.replaced) continue;
+        q.replaced = true;
+        --report_.asked;
+        --report_.skipped;
+        ++report_.replaced;
+        if (server_.connectionId(q.slot) == connection) server_.dropSlot(q.slot);
+    }
 }
 
 // Reads the players' names of profiles that have come, on the worker (a profile may be large).
@@ -325,8 +346,9 @@ void ClassPoll::collectMissing() {
     report_.missing.clear();
     report_.programs.clear();
     for (const Program& p : programs_) {
-        // One that went before its first question was never asked.
-        if (p.state == State::Skipped && !p.missing) continue;
+        // One that went before its first question was never asked; an old connection of a
+        // computer that answered anew was no program.
+        if ((p.state == State::Skipped && !p.missing) || p.replaced) continue;
         const bool gone = p.missing && (*p.missing == PollReport::Why::Left || *p.missing == PollReport::Why::Dropped);
         // The name given in this poll, else what the connection is known by now (a host name
         // may have been found meanwhile), else what it was known by when the poll began.
@@ -346,10 +368,12 @@ void ClassPoll::collectShared() {
     for (const Program& p : programs_) {
         for (const SharedPlayers::LeftOut& out : p.leaveOut) {
             auto entry = std::find_if(report_.shared.begin(), report_.shared.end(), [&](const PollReport::Shared& s) {
-                return s.computer == p.computer && s.programs == out.programs;
+                return s.computer == p.computer && s.programs == out.programs && s.seen == out.seen &&
+                       s.otherAddress == out.otherAddress;
             });
             if (entry == report_.shared.end())
-                entry = report_.shared.insert(report_.shared.end(), {p.computer, out.programs, {}});
+                entry = report_.shared.insert(report_.shared.end(),
+                                              {p.computer, out.programs, {}, out.seen, out.otherAddress});
             if (!entry->players.contains(out.player)) entry->players << out.player;
         }
     }

@@ -15,7 +15,9 @@
 // profile therefore waits too until every program that may yet give its computer name in this
 // poll has given one or given up (answered, slept through its deadline, or been found gone), so
 // that all the programs of that name are known before any of them goes in; a name given at an
-// earlier poll is no promise, as a computer may have been renamed meanwhile. A profile is
+// earlier poll is no promise, as a computer may have been renamed meanwhile. An earlier
+// connection that SharedPlayers takes for the old one of a computer that answered anew (a laptop
+// back after its Wi-Fi dropped) is closed, and is no program of the poll's report. A profile is
 // decoded and imported on a worker thread with a connection of its own, so even the largest one
 // never holds up the window. Every program that gives no profile is named in the report with why.
 //
@@ -57,6 +59,9 @@ struct PollReport {
     int skipped = 0;    // clients that hung up, did not answer in time, sent no or an unreadable
                         // profile, or failed to import
     int dropped = 0;    // slots found hung up and freed
+    // Old connections of computers that answered anew (a laptop back after its Wi-Fi dropped),
+    // closed: they are no programs, and are not counted as asked nor named as giving nothing.
+    int replaced = 0;
     int players = 0;    // players written
     int playersSkipped = 0;  // players past the limit of one profile, not written
     bool changed = false;    // an import added a row or changed a stored value
@@ -107,6 +112,10 @@ struct PollReport {
         QString computer;    // as the programs gave it
         int programs = 0;    // how many programs have held each of the players
         QStringList players;
+        // Two programs of the name were seen answering (SharedPlayers::LeftOut); else the other
+        // ones are earlier programs that have not answered since, from other addresses or not.
+        bool seen = true;
+        bool otherAddress = false;
     };
     QVector<Shared> shared;
 };
@@ -150,6 +159,8 @@ private:
         State state = State::Asking;
         std::optional<PollReport::Why> missing;  // why it gave no profile
         QString label;           // what it is known by, kept for a program that leaves
+        QString address;         // the network address it connects from
+        bool replaced = false;   // an old connection of a computer that answered anew, closed
         bool named = false;      // it has named its computer in this poll
         QString computer;
         QString product;
@@ -169,6 +180,7 @@ private:
     static bool mayName(const Program& program, const QString& computer);
     QSet<SharedPlayers::Connection> liveConnections() const;
     bool checkShared(size_t i);
+    void replace(SharedPlayers::Connection connection);
     void readPlayers(const std::vector<size_t>& programs);
     void startImport(size_t i);
     void account(const ImportJob& job);

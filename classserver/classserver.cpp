@@ -107,6 +107,10 @@ QString ClassServer::peerLabel(int slot) const {
     return host.isEmpty() ? address : host;
 }
 
+QString ClassServer::peerAddress(int slot) const {
+    return slotInUse(slot) ? addressText(peers_[slot].socket->peerAddress()) : QString();
+}
+
 // A teacher reads computer names, not addresses: the name is looked up while the program is
 // connected, so that a poll finds it ready and never waits for it.
 void ClassServer::lookUpHostName(const QHostAddress& address) {

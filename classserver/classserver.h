@@ -101,6 +101,9 @@ public:
     // "@@COMPUTERNAME"), else the host name looked up for its address, else the address. Empty
     // for a free slot.
     QString peerLabel(int slot) const;
+    // The address a slot's client connects from, an IPv4 one in its plain form; empty for a
+    // free slot.
+    QString peerAddress(int slot) const;
     // The connection of a slot, by a number no other connection of this server has had (a slot
     // is used again once its client has gone); 0 for a free slot.
     quint64 connectionId(int slot) const { return slotInUse(slot) ? peers_[slot].id : 0; }

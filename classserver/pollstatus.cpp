@@ -75,6 +75,35 @@ QString ownNames(const QVector<PollReport::Shared>& shared, bool brief = false) 
                 : QStringLiteral(": give each of those computers a new name of its own");
 }
 
+// Players left out for an earlier program of the name that has not answered since this one
+// first gave it: Hallbrin cannot tell whether that was this computer before (a laptop back under
+// a new address) or another computer of the name (asleep, or gone), and says what it knows.
+// "Kai, Lu of PC-LAP not imported: an earlier program of that name, from another address, ..."
+QString unsureText(const PollReport::Shared& s, bool brief) {
+    const QString computer = s.computer.isEmpty() ? QStringLiteral("a computer of no name") : s.computer;
+    const QString players = s.players.join(QStringLiteral(", ")) + QStringLiteral(" of ") + computer;
+    const bool one = s.programs <= 2;
+    if (brief) {
+        return players + QStringLiteral(" not imported: ") +
+               (one ? QStringLiteral("an earlier ") + computer : QStringLiteral("earlier programs of that name")) +
+               (s.otherAddress ? (one ? QStringLiteral(" from another address") : QStringLiteral(" from other addresses"))
+                               : QString()) +
+               (one ? QStringLiteral(" has not answered since") : QStringLiteral(" have not answered since"));
+    }
+    const QString them = s.players.size() == 1 ? QStringLiteral("that player") : QStringLiteral("them");
+    QString text = players + QStringLiteral(" not imported: ") +
+                   (one ? QStringLiteral("an earlier program of that name") : QStringLiteral("earlier programs of that name"));
+    if (s.otherAddress) text += one ? QStringLiteral(", from another address,") : QStringLiteral(", from other addresses,");
+    text += QStringLiteral(" held ") + them +
+            (one ? QStringLiteral(" and has not answered since") : QStringLiteral(" and have not answered since"));
+    if (s.otherAddress)
+        return text + QStringLiteral("; if ") + computer +
+               QStringLiteral(" came back under a new address, start Hallbrin again to import them; if two computers "
+                              "share the name, give both new names of their own");
+    return text + QStringLiteral("; a Refresh that is not stopped before its end tells whether that was this "
+                                 "computer's earlier connection");
+}
+
 bool connectionIn(const QVector<PollReport::Asked>& programs, quint64 connection) {
     return std::any_of(programs.cbegin(), programs.cend(),
                        [&](const PollReport::Asked& a) { return a.connection == connection; });
@@ -168,7 +197,8 @@ PollStatus describePoll(const PollReport& report, const PollOccasion& occasion) 
         lines << QStringLiteral("Not imported from any of the programs that have held them, whose results would mix in "
                                 "one record:");
         for (const PollReport::Shared& shared : s.shared)
-            lines << sharedLead(shared) + shared.players.join(QStringLiteral(", ")) + ownNames({shared});
+            lines << (shared.seen ? sharedLead(shared) + shared.players.join(QStringLiteral(", ")) + ownNames({shared})
+                                  : unsureText(shared, false));
         lines << QStringLiteral("Records stored under such a name before Hallbrin saw two programs give it may hold "
                                 "either child's work.");
     }
@@ -212,25 +242,33 @@ QString pollStatusText(const PollStatus& status, const std::function<int(const Q
                       : counted(int(entries.size()), one, many);
         return width(shorter) < width(whole) ? shorter : whole;
     };
-    // Players held by programs of one computer name: of one such name, its sentence with the
-    // players listed; of several, each player with its computer.
+    // Players held by programs of one computer name, seen answering: of one such name, its
+    // sentence with the players listed; of several, each player with its computer. Each name
+    // whose other programs have not answered since has a sentence of its own.
+    QVector<PollReport::Shared> seen, unsure;
+    for (const PollReport::Shared& s : status.shared) (s.seen ? seen : unsure) << s;
     QStringList sharedEntries;
-    if (status.shared.size() == 1) {
-        sharedEntries = status.shared[0].players;
+    if (seen.size() == 1) {
+        sharedEntries = seen[0].players;
     } else {
-        for (const PollReport::Shared& s : status.shared)
+        for (const PollReport::Shared& s : seen)
             for (const QString& player : s.players)
                 sharedEntries << player + QStringLiteral(" on ") +
                                      (s.computer.isEmpty() ? QStringLiteral("a computer of no name") : s.computer);
     }
     auto sharedText = [&](qsizetype shown, bool brief) {
-        QString lead;
-        if (status.shared.size() == 1)
-            lead = brief ? sharedLeadBrief(status.shared[0]) : sharedLead(status.shared[0]);
-        else
-            lead = brief ? QStringLiteral("players held by programs of one name: ")
-                         : QStringLiteral("players held by several student programs of one computer name: ");
-        return lead + listed(sharedEntries, shown, "player", "players") + ownNames(status.shared, brief);
+        QStringList sentences;
+        if (!seen.isEmpty()) {
+            QString lead;
+            if (seen.size() == 1)
+                lead = brief ? sharedLeadBrief(seen[0]) : sharedLead(seen[0]);
+            else
+                lead = brief ? QStringLiteral("players held by programs of one name: ")
+                             : QStringLiteral("players held by several student programs of one computer name: ");
+            sentences << lead + listed(sharedEntries, shown, "player", "players") + ownNames(seen, brief);
+        }
+        for (const PollReport::Shared& s : unsure) sentences << unsureText(s, brief);
+        return sentences.join(QStringLiteral("; "));
     };
     // How a form is put: in full; with the players held twice in fewer words and first, before
     // the lists that only name or count computers, as they are what the teacher must act on;
@@ -249,7 +287,7 @@ QString pollStatusText(const PollStatus& status, const std::function<int(const Q
             lists += QStringLiteral("; ") + listed(status.left, f.left, "computer", "computers") +
                      QStringLiteral(" left since the last Refresh");
         const QString shared =
-            sharedEntries.isEmpty() ? QString() : QStringLiteral("; ") + sharedText(f.shared, f.put != Put::Full);
+            status.shared.isEmpty() ? QString() : QStringLiteral("; ") + sharedText(f.shared, f.put != Put::Full);
         return head + (f.put == Put::Full ? lists + shared : shared + lists) + status.tail;
     };
     const qsizetype n = status.names.size(), m = status.left.size(), k = sharedEntries.size();

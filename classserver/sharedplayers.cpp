@@ -1,10 +1,21 @@
 #include "sharedplayers.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace classserver {
 
-void SharedPlayers::gaveName(Connection connection, const QString& computer) { given_[connection].computer = computer; }
+void SharedPlayers::asked(Connection connection, const QString& address) {
+    Given& given = given_[connection];
+    if (given.since == 0) given.since = poll_;
+    given.address = address;
+}
+
+void SharedPlayers::gaveName(Connection connection, const QString& computer) {
+    Given& given = given_[connection];
+    given.computer = computer;
+    given.lastAnswered = poll_;
+}
 
 void SharedPlayers::gaveProduct(Connection connection, int productBase) {
     given_[connection].productBase = productBase;
@@ -15,7 +26,8 @@ QVector<SharedPlayers::Connection> SharedPlayers::programsOf(const QString& comp
     QVector<Connection> programs;
     for (auto it = given_.cbegin(); it != given_.cend(); ++it) {
         const bool ofProduct = !it->productBase || *it->productBase == productBase;
-        if (ofProduct && it->computer == computer && live.contains(it.key())) programs << it.key();
+        if (ofProduct && it->lastAnswered > 0 && it->computer == computer && live.contains(it.key()))
+            programs << it.key();
     }
     std::sort(programs.begin(), programs.end());
     return programs;
@@ -25,32 +37,97 @@ bool SharedPlayers::needsPlayers(const QString& computer, int productBase, qsize
     return programs > 1 || names_.value({computer, productBase}).shared;
 }
 
-QVector<QVector<SharedPlayers::LeftOut>> SharedPlayers::decide(const QString& computer, int productBase,
-                                                               const QVector<Program>& programs) {
+// Whether `older` is an old connection of the computer that `newer` connects from: earlier,
+// from the same address, and silent ever since the newer one's computer was first asked.
+bool SharedPlayers::isSuccessor(Connection newer, Connection older) const {
+    const auto n = given_.constFind(newer), o = given_.constFind(older);
+    if (older >= newer || n == given_.cend() || o == given_.cend() || n->address.isEmpty()) return false;
+    return o->address == n->address && o->lastAnswered < n->since;
+}
+
+void SharedPlayers::takeOver(Memory& name, Connection newer, Connection older) {
+    const auto held = name.held.constFind(older);
+    if (held != name.held.cend()) name.held[newer].unite(*held);
+    Given& n = given_[newer];
+    const auto o = given_.constFind(older);
+    if (o != given_.cend()) n.since = std::min(n.since, o->since);
+}
+
+SharedPlayers::Decision SharedPlayers::decide(const QString& computer, int productBase,
+                                              const QVector<Program>& programs) {
     Memory& name = names_[{computer, productBase}];
-    if (programs.size() > 1) name.shared = true;
+    Decision decision;
+    decision.leaveOut.resize(programs.size());
+
+    // Old connections of the programs that answered: those silent to the deadline now, and
+    // those gone that held players under the name. Every pair is judged before any is taken
+    // over, as a takeover moves the newer one's start back.
+    QSet<Connection> present;
+    for (const Program& p : programs) present.insert(p.connection);
+    QVector<Connection> olds;
+    for (const Program& p : programs)
+        if (!p.answered && p.silentToDeadline) olds << p.connection;
+    for (auto it = name.held.cbegin(); it != name.held.cend(); ++it)
+        if (!present.contains(it.key())) olds << it.key();
+    QVector<std::pair<Connection, Connection>> takeovers;  // newer, older
+    for (Connection older : std::as_const(olds))
+        for (const Program& p : programs)
+            if (p.answered && isSuccessor(p.connection, older)) takeovers.push_back({p.connection, older});
+    QSet<Connection> replaced;
+    for (const auto& [newer, older] : std::as_const(takeovers)) {
+        takeOver(name, newer, older);
+        replaced.insert(older);
+    }
+    for (Connection older : std::as_const(replaced)) {
+        name.held.remove(older);
+        if (present.contains(older)) decision.replaced << older;
+    }
+    std::sort(decision.replaced.begin(), decision.replaced.end());
+
+    QVector<const Program*> programsNow;
+    for (const Program& p : programs)
+        if (!replaced.contains(p.connection)) programsNow << &p;
+    if (programsNow.size() > 1) name.shared = true;
     if (!name.shared) {
         // Its one program: whatever was held under the name before, it held.
         QSet<QString> all;
-        for (const QSet<QString>& players : std::as_const(name.held)) all.unite(players);
-        for (const Program& p : programs) all.unite(QSet<QString>(p.players.cbegin(), p.players.cend()));
+        Given& one = given_[programsNow[0]->connection];
+        for (auto it = name.held.cbegin(); it != name.held.cend(); ++it) {
+            all.unite(*it);
+            const auto g = given_.constFind(it.key());
+            if (g != given_.cend()) one.since = std::min(one.since, g->since);
+        }
+        for (const Program* p : std::as_const(programsNow))
+            all.unite(QSet<QString>(p->players.cbegin(), p->players.cend()));
         name.held.clear();
-        if (!programs.isEmpty()) name.held.insert(programs[0].connection, all);
-        return QVector<QVector<LeftOut>>(programs.size());
+        name.held.insert(programsNow[0]->connection, all);
+        return decision;
     }
-    for (const Program& p : programs) name.held[p.connection].unite(QSet<QString>(p.players.cbegin(), p.players.cend()));
-    QVector<QVector<LeftOut>> leaveOut;
-    for (const Program& p : programs) {
-        QVector<LeftOut> out;
+    for (const Program* p : std::as_const(programsNow))
+        name.held[p->connection].unite(QSet<QString>(p->players.cbegin(), p->players.cend()));
+    for (qsizetype i = 0; i < programs.size(); ++i) {
+        const Program& p = programs[i];
+        if (replaced.contains(p.connection)) continue;
+        const Given& mine = given_[p.connection];
         for (const QString& player : p.players) {
             // Its own holding counts one; any more is another program's.
-            const int holders = int(std::count_if(name.held.cbegin(), name.held.cend(),
-                                                  [&](const QSet<QString>& players) { return players.contains(player); }));
-            if (holders > 1) out.push_back({player, holders});
+            LeftOut out{player, 0, false, true};
+            for (auto it = name.held.cbegin(); it != name.held.cend(); ++it) {
+                if (!it->contains(player)) continue;
+                ++out.programs;
+                if (it.key() == p.connection) continue;
+                const auto other = given_.constFind(it.key());
+                const bool answeredSince = other != given_.cend() && other->lastAnswered >= mine.since;
+                out.seen = out.seen || answeredSince;
+                if (!answeredSince && other != given_.cend() && other->address == mine.address) out.otherAddress = false;
+            }
+            if (out.programs > 1) {
+                if (out.seen) out.otherAddress = false;
+                decision.leaveOut[i].push_back(out);
+            }
         }
-        leaveOut << out;
     }
-    return leaveOut;
+    return decision;
 }
 
 void SharedPlayers::held(const QString& computer, int productBase, Connection connection, const QStringList& players) {

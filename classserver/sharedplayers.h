@@ -12,6 +12,17 @@
 // work. A player only one of them ever held is imported as anyone's. The same name on another
 // computer name, or another product, is another student and is not touched.
 //
+// Two computers on one network never share an address; one computer's connections, old and new,
+// do. So an earlier connection of a name that does not answer a Refresh (it is gone, or its
+// question ran to the deadline without a word) at which a newer connection of that name from its
+// address answers, and that has not answered since that newer one was first asked, is that
+// computer's old connection: a laptop whose Wi-Fi dropped or whose battery died, and whose child
+// started Tonvale again. What it held is the newer one's, and a silent one is to be closed. A
+// connection that answers within the deadline, or was cut short by Esc, is never taken for an
+// old one: two programs of one address that both answer are two programs. An earlier connection
+// from another address that has not answered since stays a program of its own (a laptop back at
+// a new address cannot be told from a second computer of the name asleep): nothing is mixed.
+//
 // A name not known to be shared has one program at a time: one that gave it and is gone, and
 // one that then gives it, are that computer started again as far as anyone can tell (a student
 // who closes and opens Tonvale again), and what the first held counts as the second's. A
@@ -32,6 +43,10 @@ class SharedPlayers {
 public:
     using Connection = quint64;  // ClassServer::connectionId
 
+    // A Refresh begins: what programs answer from now on, they answer at it.
+    void startPoll() { ++poll_; }
+    // A connection is asked at this Refresh, from the network address it connects from.
+    void asked(Connection connection, const QString& address);
     // What a connection gave at a Refresh: its computer name as it gave it (the import's key),
     // and its product once it has named one.
     void gaveName(Connection connection, const QString& computer);
@@ -48,15 +63,34 @@ public:
     struct Program {
         Connection connection = 0;
         QStringList players;  // of its profile at this Refresh; none when it gave none
+        bool answered = true; // it gave its profile at this Refresh
+        // It gave no profile, and its first question at this Refresh ran to its deadline
+        // without a word: it may be the old connection of a computer that answers anew.
+        bool silentToDeadline = false;
     };
     struct LeftOut {
         QString player;
         int programs = 0;  // how many programs have held it under that name, this one included
+        // Another program that held it has answered while this one was connected: two programs
+        // of the name were seen. Else every other one is earlier and has not answered since
+        // this one was first asked, and Hallbrin cannot tell whether it was this computer before.
+        bool seen = true;
+        // (Not seen) every such earlier program connected from another address than this one.
+        bool otherAddress = false;
+    };
+    struct Decision {
+        // For each program given, in its order: which of its players are left out, in the order
+        // it holds them.
+        QVector<QVector<LeftOut>> leaveOut;
+        // Earlier connections taken for the old connections of programs that answered: they
+        // are no programs any more, and Hallbrin closes them.
+        QVector<Connection> replaced;
     };
     // Decides for every program of one computer name and product at one Refresh (those that
-    // gave a profile and those that gave none: asleep, stopped): which players each of them
-    // leaves out, in the order it holds them. What they hold is remembered from now on.
-    QVector<QVector<LeftOut>> decide(const QString& computer, int productBase, const QVector<Program>& programs);
+    // gave a profile and those that are connected and gave none: asleep, stopped): which
+    // players each of them leaves out, and which are old connections of the others. What they
+    // hold is remembered from now on.
+    Decision decide(const QString& computer, int productBase, const QVector<Program>& programs);
     // Remembers players a program held at its answer, read after it was decided alone.
     void held(const QString& computer, int productBase, Connection connection, const QStringList& players);
 
@@ -74,9 +108,18 @@ private:
     struct Given {
         QString computer;
         std::optional<int> productBase;
+        QString address;
+        int lastAnswered = 0;  // the Refresh at which it last gave its name; 0: none yet
+        // The first Refresh its computer was asked at through it, or through an old connection
+        // it took over: another program that answered at or after it was there beside it.
+        int since = 0;
     };
+    bool isSuccessor(Connection newer, Connection older) const;
+    void takeOver(Memory& name, Connection newer, Connection older);
+
     QHash<Name, Memory> names_;
     QHash<Connection, Given> given_;  // what each connection last gave
+    int poll_ = 0;
 };
 
 } // namespace classserver

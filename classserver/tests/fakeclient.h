@@ -20,7 +20,9 @@ public:
     QStringList requests;   // every line received, in order
     QTcpSocket socket;
 
-    explicit FakeClient(quint16 port) {
+    // It connects from `from` when given: every 127.x.y.z is this computer's, so each client
+    // of a test may be a computer of its own, as on a network, where two never share one.
+    explicit FakeClient(quint16 port, const QHostAddress& from = QHostAddress()) {
         connect(&socket, &QTcpSocket::readyRead, this, [this] {
             buffer_ += socket.readAll();
             int end;
@@ -34,6 +36,7 @@ public:
                 else if (onRequest) onRequest(*this, command);
             }
         });
+        if (!from.isNull()) socket.bind(from);
         socket.connectToHost(QHostAddress::LocalHost, port);
     }
     bool waitConnected() {

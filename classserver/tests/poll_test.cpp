@@ -51,9 +51,10 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return server.clientCount() == before + 1; }));
         return *students.back();
     }
-    FakeClient& addFake() {
+    // A scripted program, of a computer of its own address when `from` is given.
+    FakeClient& addFake(const QString& from = QString()) {
         const int before = server.clientCount();
-        fakes.push_back(std::make_unique<FakeClient>(server.port()));
+        fakes.push_back(std::make_unique<FakeClient>(server.port(), QHostAddress(from)));
         EXPECT_TRUE(fakes.back()->waitConnected());
         EXPECT_TRUE(waitUntil([&] { return server.clientCount() == before + 1; }));
         return *fakes.back();
@@ -266,15 +267,43 @@ TEST_F(ClassPollLoopback, EveryProgramThatGaveNoProfileIsNamedWithWhy) {
 }
 
 // However narrow the status bar, a player held by two programs of one computer name is named
-// with the computer: what the teacher must mend.
+// with the computer: what the teacher must mend. So is one left out for an earlier program of
+// the name that has not answered since, with what Hallbrin knows of it.
 TEST(PollStatusText, APlayerHeldTwiceIsNamedHoweverNarrow) {
-    PollReport r;
-    r.asked = r.answered = 2;
-    r.missing.push_back({"MUSIC-LAB-07", PollReport::Why::NoAnswer});
-    r.shared.push_back({"PC-TWIN", 2, {"Ann"}});
-    const QString shortest = pollStatusText(describePoll(r), [](const QString& t) { return int(t.size()); }, 0);
-    EXPECT_EQ(shortest, "Refresh: 2 of 2 answered; 0 imported; two programs named PC-TWIN hold Ann: rename both "
-                        "computers; no profile from 1 computer.");
+    const PollReport::Shared seen{"PC-TWIN", 2, {"Ann"}};
+    const PollReport::Shared elsewhere{"PC-LAP", 2, {"Kai", "Lu"}, false, true};
+    const PollReport::Shared here{"PC-LAP", 2, {"Kai"}, false, false};
+    const PollReport::Shared twoElsewhere{"PC-LAP", 3, {"Kai"}, false, true};
+    const struct {
+        const char* what;
+        QVector<PollReport::Shared> shared;
+        QString shortest;
+    } cases[] = {
+        {"two programs seen", {seen},
+         "Refresh: 2 of 2 answered; 0 imported; two programs named PC-TWIN hold Ann: rename both computers; no "
+         "profile from 1 computer."},
+        {"an earlier one from another address", {elsewhere},
+         "Refresh: 2 of 2 answered; 0 imported; Kai, Lu of PC-LAP not imported: an earlier PC-LAP from another "
+         "address has not answered since; no profile from 1 computer."},
+        {"an earlier one from its address", {here},
+         "Refresh: 2 of 2 answered; 0 imported; Kai of PC-LAP not imported: an earlier PC-LAP has not answered "
+         "since; no profile from 1 computer."},
+        {"two earlier ones", {twoElsewhere},
+         "Refresh: 2 of 2 answered; 0 imported; Kai of PC-LAP not imported: earlier programs of that name from "
+         "other addresses have not answered since; no profile from 1 computer."},
+        {"both", {seen, elsewhere},
+         "Refresh: 2 of 2 answered; 0 imported; two programs named PC-TWIN hold Ann: rename both computers; Kai, Lu "
+         "of PC-LAP not imported: an earlier PC-LAP from another address has not answered since; no profile from 1 "
+         "computer."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PollReport r;
+        r.asked = r.answered = 2;
+        r.missing.push_back({"MUSIC-LAB-07", PollReport::Why::NoAnswer});
+        r.shared = c.shared;
+        EXPECT_EQ(pollStatusText(describePoll(r), [](const QString& t) { return int(t.size()); }, 0), c.shortest);
+    }
 }
 
 // A list is shortened only where that makes it shorter; as room runs out, the players held by
@@ -715,6 +744,130 @@ TEST_F(ClassPollLoopback, AProgramOpenedAgainUnderItsNameImportsAsBefore) {
         EXPECT_EQ(r.players, 1);
         EXPECT_EQ(studentRows(), QStringList({"Ann|PC-1|11|a2"}));
         EXPECT_EQ(rows(db.path, annLesson1), QStringList({"a2|4|90"}));
+        fakes.clear();
+        EXPECT_TRUE(waitUntil([&] { return server.clientCount() == 0; }));
+        std::swap(db.path, fresh.path);
+    }
+}
+
+// A laptop's Wi-Fi drops, or its battery dies, while it is connected: its connection stays open
+// and silent on the server's side (no FIN, no reset comes), and a Refresh meanwhile waits for it
+// in vain. The child then starts Tonvale again. A newer connection of the name from the same
+// address that answers while the earlier one does not is that computer anew: the earlier one is
+// closed and the child's work goes in at that Refresh. From another address, Hallbrin cannot tell
+// a laptop back under a new address from a second computer of the name asleep, and mixes
+// nothing. Two programs of one address that both answer are two programs, and one that has
+// answered since the other first gave the name is never taken for an old one.
+TEST_F(ClassPollLoopback, AComputerThatComesBackAfterItsConnectionWentSilentIsOneComputer) {
+    const QString lessonOne = "SELECT S.StudentName, S.ComputerName, L.Average FROM Student S JOIN Lesson L ON "
+                              "L.StudentID = S.StudentID WHERE L.LessonNumber = 1 ORDER BY S.StudentName, "
+                              "S.ComputerName";
+    int step = 0;
+    // A program of a computer of its own address whose players' lesson 1 average is 40 + step.
+    auto program = [&](const QString& from, const QString& computer, const QStringList& players) {
+        FakeClient& f = addFake(from);
+        f.onRequest = [&step, computer, players](FakeClient& c, const QString& command) {
+            QString text;
+            for (const QString& p : players)
+                text += block(p, p.toLower(), {QString("lesson1=L1S%1M1Q%2").arg(40 + step).arg(step)});
+            FakeClient::answering(computer, "Tonvale 1.2", stored(text))(c, command);
+        };
+        return &f;
+    };
+    FakeClient *lap = nullptr, *again = nullptr;
+    const QString unsure =
+        "Kai, Lu of PC-LAP not imported: an earlier program of that name, from another address, held them and has "
+        "not answered since; if PC-LAP came back under a new address, start Hallbrin again to import them; if two "
+        "computers share the name, give both new names of their own";
+    const QString twoHoldKai =
+        "two student programs call themselves PC-LAP and both hold Kai: give both computers new names of their own";
+    struct Step {
+        std::function<void()> before;
+        int silent = 0;
+        bool esc = false;      // Esc once only the silent ones are still asked
+        QStringList work;      // name|computer|lesson 1 average, of every player stored
+        QString status;
+    };
+    const Step answers{[] {}, 0, false, {"Ann|PC-1|41", "Kai|PC-LAP|41", "Lu|PC-LAP|41"},
+                       "Refresh: 2 of 2 programs answered; 3 players imported."};
+    // Its Wi-Fi drops: the connection stays open and silent.
+    const Step drops{[&] { lap->sleep(); }, 1, false, {"Ann|PC-1|42", "Kai|PC-LAP|41", "Lu|PC-LAP|41"},
+                     "Refresh: 1 of 2 programs answered; 1 player imported; no profile from PC-LAP."};
+    // The laptop's old connection is reset (it was booted again), and Hallbrin has seen it go.
+    auto foundReset = [&] {
+        const int before = server.clientCount();
+        lap->socket.abort();
+        ASSERT_TRUE(waitUntil([&] { return server.clientCount() == before - 1; }));
+    };
+    auto comesBack = [&](const QString& from) {
+        return [&, from] { again = program(from, "PC-LAP", {"Kai", "Lu"}); };
+    };
+    const struct {
+        const char* what;
+        std::vector<Step> steps;
+        int connected;   // programs connected at the end
+        bool closesOld;  // Hallbrin closes the laptop's old connection
+    } cases[] = {
+        {"back at its address",
+         {answers, drops,
+          {comesBack("127.0.0.5"), 1, false, {"Ann|PC-1|43", "Kai|PC-LAP|43", "Lu|PC-LAP|43"},
+           "Refresh: 2 of 2 programs answered; 3 players imported."},
+          {[] {}, 0, false, {"Ann|PC-1|44", "Kai|PC-LAP|44", "Lu|PC-LAP|44"},
+           "Refresh: 2 of 2 programs answered; 3 players imported."}},
+         2, true},
+        {"back under another address, the old connection then found reset",
+         {answers, drops,
+          {comesBack("127.0.0.6"), 1, false, {"Ann|PC-1|43", "Kai|PC-LAP|41", "Lu|PC-LAP|41"},
+           "Refresh: 2 of 3 programs answered; 1 player imported; no profile from PC-LAP; " + unsure + "."},
+          {foundReset, 0, false, {"Ann|PC-1|44", "Kai|PC-LAP|41", "Lu|PC-LAP|41"},
+           "Refresh: 2 of 2 programs answered; 1 player imported; " + unsure + "."}},
+         2, false},
+        {"back at its address, Esc before the old one's deadline, then it is found reset",
+         {answers, drops,
+          {comesBack("127.0.0.5"), 1, true, {"Ann|PC-1|43", "Kai|PC-LAP|41", "Lu|PC-LAP|41"},
+           "Refresh stopped: 2 of 3 programs answered; 1 player imported; no profile from PC-LAP; Kai, Lu of PC-LAP "
+           "not imported: an earlier program of that name held them and has not answered since; a Refresh that is "
+           "not stopped before its end tells whether that was this computer's earlier connection."},
+          {foundReset, 0, false, {"Ann|PC-1|44", "Kai|PC-LAP|44", "Lu|PC-LAP|44"},
+           "Refresh: 2 of 2 programs answered; 3 players imported."}},
+         2, false},
+        {"a second program of its address, which answered beside it, and then the first asleep",
+         {{[&] { again = program("127.0.0.5", "PC-LAP", {"Kai", "Mo"}); }, 0, false,
+           {"Ann|PC-1|41", "Lu|PC-LAP|41", "Mo|PC-LAP|41"},
+           "Refresh: 3 of 3 programs answered; 3 players imported; " + twoHoldKai + "."},
+          {[&] { lap->sleep(); }, 1, false, {"Ann|PC-1|42", "Lu|PC-LAP|41", "Mo|PC-LAP|42"},
+           "Refresh: 2 of 3 programs answered; 2 players imported; no profile from PC-LAP; " + twoHoldKai + "."}},
+         3, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDb fresh;
+        std::swap(db.path, fresh.path);
+        ClassPoll poll(server);  // a Hallbrin of its own
+        step = 0;
+        program("127.0.0.2", "PC-1", {"Ann"});
+        lap = program("127.0.0.5", "PC-LAP", {"Kai", "Lu"});
+        for (const Step& s : c.steps) {
+            SCOPED_TRACE(++step);
+            s.before();
+            QSignalSpy finished(&poll, &ClassPoll::finished);
+            ASSERT_TRUE(poll.start(db.path));
+            if (s.esc) {
+                ASSERT_TRUE(waitUntil([&] { return requestsWaiting(server) == s.silent && poll.report().answered > 0; }));
+                poll.stop(StopReason::Escape);
+            } else if (s.silent > 0) {
+                ASSERT_TRUE(silentOnesTimeOut(server, s.silent));
+            }
+            ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }));
+            EXPECT_EQ(rows(db.path, lessonOne), s.work);
+            EXPECT_EQ(pollStatusText(describePoll(poll.report())), s.status);
+        }
+        // Hallbrin closed the old connection it took for the laptop's, and no other.
+        EXPECT_EQ(server.clientCount(), c.connected);
+        if (c.closesOld) {
+            EXPECT_TRUE(waitUntil([&] { return lap->closed(); }));
+        }
+        EXPECT_FALSE(again->closed());
         fakes.clear();
         EXPECT_TRUE(waitUntil([&] { return server.clientCount() == 0; }));
         std::swap(db.path, fresh.path);

@@ -60,17 +60,20 @@ QStringList shownCaptions(const QList<QAction*>& actions) {
 
 // A student program as computers made from one disk image run it, on a FakeClient: it gives its
 // computer name and holds its players, each under a password of the program's own and with a
-// lesson 2 result that moves on with every Refresh (`step`), so that any import shows.
+// lesson 2 result that moves on with every Refresh (`step`), so that any import shows. Each
+// computer connects from an address of its own, 127.0.0.1<password>, as on a network.
 struct Twin {
-    Twin(const QStringList& players, const QString& password) : players(players), password(password) {}
+    Twin(const QStringList& players, const QString& password)
+        : players(players), password(password), address("127.0.0.1" + password) {}
     QStringList players;
     QString password;
+    QString address;
     QString computer = "PC-TWIN";
     std::unique_ptr<FakeClient> client;
 
     void join(frmHallbrin& w, const int& step) {
         const int before = w.server().clientCount();
-        client = std::make_unique<FakeClient>(w.listeningPort());
+        client = std::make_unique<FakeClient>(w.listeningPort(), QHostAddress(address));
         client->onRequest = [this, &step](FakeClient& f, const QString& command) {
             QString profile;
             for (const QString& p : players)
@@ -863,9 +866,9 @@ TEST_F(HallbrinWindow, PlayersOfTwoProgramsOfOneComputerNameAreNamedAndNotImport
 // answer, Ann and Bo of that name are never imported again while it runs, whichever program
 // answers later and whatever became of the other: asleep, cut short by Esc, or gone. Their
 // stored rows stay exactly as they were, and every Refresh that leaves them out says so. Each
-// program's player of its own imports as before, until a program of that name comes back that
-// may be another computer. Once the computers have names of their own their players import
-// under those, and neither is told as gone.
+// program's player of its own imports as before, also once a program comes back from its
+// computer's address. Once the computers have names of their own their players import under
+// those, and neither is told as gone.
 TEST_F(HallbrinWindow, APlayerTwoProgramsOfOneNameHoldIsNeverMixedWhileHallbrinRuns) {
     auto w = makeWindow();
     w->Form_Load();
@@ -916,21 +919,15 @@ TEST_F(HallbrinWindow, APlayerTwoProgramsOfOneNameHoldIsNeverMixedWhileHallbrinR
          }, 0, false,
          "Refresh: 1 of 1 program answered; 1 player imported; PC-TWIN left since the last Refresh; " + annBo + ".",
          "Left since the last Refresh, no longer connected:\nPC-TWIN\n" + leftOutTip({annBo}), "44|cy1", "45|di2"},
-        // A program that comes back under the name may be the first one started again or a third
-        // computer: Cy, whom the first one held, stays out too.
-        {"Esc while the other is asked, a program of that name come back", [&] {
+        // A program that comes back under the name from the first one's address is the first one
+        // started again: Cy, whom only that computer held, goes in; Ann and Bo stay out.
+        {"Esc while the other is asked, the first one back at its address", [&] {
              a.join(*w, step);
              b.client->sleep();
          }, 1, true,
-         "Refresh stopped: 1 of 2 programs answered; 0 players imported; no profile from PC-TWIN; players held by several "
-         "student programs of one computer name: Ann on PC-TWIN, Bo on PC-TWIN, Cy on PC-TWIN: give each of those "
-         "computers a new name of its own.",
-         "No profile came from:\nPC-TWIN: still being asked when the Refresh was stopped\n" +
-             leftOutTip({"three student programs call themselves PC-TWIN and all three hold Ann, Bo: give each of those "
-                         "computers a new name of its own",
-                         "two student programs call themselves PC-TWIN and both hold Cy: give both computers new names "
-                         "of their own"}),
-         "44|cy1", "45|di2"},
+         "Refresh stopped: 1 of 2 programs answered; 1 player imported; no profile from PC-TWIN; " + annBo + ".",
+         "No profile came from:\nPC-TWIN: still being asked when the Refresh was stopped\n" + leftOutTip({annBo}),
+         "46|cy1", "45|di2"},
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.what);
@@ -961,9 +958,16 @@ TEST_F(HallbrinWindow, APlayerTwoProgramsOfOneNameHoldIsNeverMixedWhileHallbrinR
 // whether or not they answered one Refresh together: the second one's first answer, while the
 // first sleeps, is enough. A player the other one held is then imported from neither, whichever
 // of them answered first, and the records stay whole as the one that answered first left them.
+// While the one asleep has not answered since the other was first asked, Hallbrin cannot tell
+// a second computer from the first one back under a new address, and says so; once both have
+// answered, it says to rename both.
 TEST_F(HallbrinWindow, ATwinAsleepWhenTheOtherFirstAnswersLeavesItsRecordsAsTheyWere) {
     const QString annBo = bothHold("Ann, Bo");
     const QString tooltip = "No profile came from:\nPC-TWIN: no answer in time\n" + leftOutTip({annBo});
+    const QString cannotTell =
+        "Ann, Bo of PC-TWIN not imported: an earlier program of that name, from another address, held them and has not "
+        "answered since; if PC-TWIN came back under a new address, start Hallbrin again to import them; if two "
+        "computers share the name, give both new names of their own";
     // The first program holds Ann and Bo, the second Ann, Bo and Cy, under passwords of their own.
     struct Step {
         std::function<void(Twin& first, Twin& second)> before;
@@ -983,13 +987,14 @@ TEST_F(HallbrinWindow, ATwinAsleepWhenTheOtherFirstAnswersLeavesItsRecordsAsThey
         {"the first answers alone, then sleeps while the second answers for the first time", true,
          {[](Twin&, Twin&) {}, 0, "Refresh: 1 of 1 program answered; 2 players imported.", ""},
          {{[&](Twin& a, Twin& b) { asleep(a, b); }, 1,
-           "Refresh: 1 of 2 programs answered; 1 player imported; no profile from PC-TWIN; " + annBo + ".", tooltip},
+           "Refresh: 1 of 2 programs answered; 1 player imported; no profile from PC-TWIN; " + cannotTell + ".",
+           "No profile came from:\nPC-TWIN: no answer in time\n" + leftOutTip({cannotTell})},
           {[&](Twin& a, Twin& b) { asleep(b, a); }, 1,
            "Refresh: 1 of 2 programs answered; 0 players imported; no profile from PC-TWIN; " + annBo + ".", tooltip}}},
         {"the second answers first, the first asleep from its start, and the first answers later", false,
          {[&](Twin& a, Twin& b) { asleep(a, b); }, 1,
-          "Refresh: 1 of 2 programs answered; 3 players imported; no profile from 127.0.0.1.",
-          "No profile came from:\n127.0.0.1: no answer in time"},
+          "Refresh: 1 of 2 programs answered; 3 players imported; no profile from 127.0.0.11.",
+          "No profile came from:\n127.0.0.11: no answer in time"},
          {{[&](Twin& a, Twin& b) { asleep(b, a); }, 1,
            "Refresh: 1 of 2 programs answered; 0 players imported; no profile from PC-TWIN; " + annBo + ".", tooltip}}},
     };
@@ -1069,7 +1074,8 @@ TEST_F(HallbrinWindow, APlayerAddedOnTheOtherTwinIsNotWrittenOverTheFirstOnes) {
 
 // The status bar tells a program gone since the last Refresh by its connection: two programs of
 // one computer name given names of their own are still there, and so is a computer whose Tonvale
-// was closed and opened again under its name. One that has closed is told, by its name.
+// was closed and opened again under its name, or started again after its Wi-Fi dropped. One
+// that has closed is told, by its name.
 TEST_F(HallbrinWindow, AProgramIsToldGoneByItsConnectionNotByItsName) {
     auto w = makeWindow();
     w->Form_Load();
@@ -1078,10 +1084,12 @@ TEST_F(HallbrinWindow, AProgramIsToldGoneByItsConnectionNotByItsName) {
     Twin a{{"Ann"}, "1"}, b{{"Bo"}, "2"};
     a.join(*w, step);
     b.join(*w, step);
+    std::unique_ptr<FakeClient> dropped;
     const struct {
         const char* what;
         std::function<void()> before;
         QString status, tooltip;
+        int silent = 0;
     } steps[] = {
         {"two programs of one name", [] {}, "Refresh: 2 of 2 programs answered; 2 players imported.", ""},
         {"given names of their own", [&] {
@@ -1092,6 +1100,14 @@ TEST_F(HallbrinWindow, AProgramIsToldGoneByItsConnectionNotByItsName) {
              b.leave(*w);
              b.join(*w, step);
          }, "Refresh: 2 of 2 programs answered; 2 players imported.", ""},
+        // Its old connection, silent since its Wi-Fi dropped, is no program that left.
+        {"PC-2's Wi-Fi dropped", [&] { b.client->sleep(); },
+         "Refresh: 1 of 2 programs answered; 1 player imported; no profile from PC-2.",
+         "No profile came from:\nPC-2: no answer in time", 1},
+        {"PC-2 back at its address, its Tonvale started again", [&] {
+             dropped = std::move(b.client);
+             b.join(*w, step);
+         }, "Refresh: 2 of 2 programs answered; 2 players imported.", "", 1},
         {"PC-2's Tonvale closed", [&] { b.leave(*w); },
          "Refresh: 1 of 1 program answered; 1 player imported; PC-2 left since the last Refresh.",
          "Left since the last Refresh, no longer connected:\nPC-2"},
@@ -1099,7 +1115,7 @@ TEST_F(HallbrinWindow, AProgramIsToldGoneByItsConnectionNotByItsName) {
     for (const auto& s : steps) {
         SCOPED_TRACE(s.what);
         s.before();
-        refreshToEnd(*w);
+        refreshToEnd(*w, s.silent);
         EXPECT_EQ(w->statusText(), s.status);
         EXPECT_EQ(w->lblRefresh->toolTip(), s.tooltip);
     }
