@@ -586,7 +586,7 @@ TEST_F(ClassPollLoopback, APlayerHeldByProgramsOfOneComputerNameIsImportedFromNo
             ASSERT_TRUE(addLesson(db.path, ann, {k, "L", "Easy", 12, 0, k == 3 ? 11 : 0, k == 3 ? 1 : 0, k == 3 ? 1 : 0}));
         FakeClient* silent = nullptr;
         for (const Program& p : t.programs) {
-            FakeClient& c = addFake();
+            FakeClient& c = addFake(QString("127.0.0.%1").arg(21 + fakes.size()));
             c.onRequest = FakeClient::answering(p.computer, p.product, p.stored);
             if (p.stored.isNull()) {
                 silent = &c;
@@ -628,9 +628,9 @@ TEST_F(ClassPollLoopback, APlayerHeldByProgramsOfOneComputerNameIsImportedFromNo
 // since: when it then names the same computer, the player both hold is imported from neither, as
 // the report says.
 TEST_F(ClassPollLoopback, AProfileWaitsForEveryProgramThatMayGiveItsComputerName) {
-    FakeClient& first = addFake();
+    FakeClient& first = addFake("127.0.0.21");
     first.onRequest = FakeClient::answering("PC-TWIN", "Tonvale 1.2", stored(block("Ann", "a1", {"lesson1=L3S80M5Q2"})));
-    FakeClient& late = addFake();
+    FakeClient& late = addFake("127.0.0.22");
     const auto lateAnswers = FakeClient::answering("PC-TWIN", "Tonvale 1.2", stored(block("Ann", "a2") + block("Ben", "b2")));
     QSignalSpy finished(&poll, &ClassPoll::finished);
     ASSERT_TRUE(poll.start(db.path));
@@ -682,9 +682,9 @@ TEST_F(ClassPollLoopback, AProfileWaitsForEveryProgramThatMayGiveItsComputerName
 // held is left out though only one of them is there now. A Hallbrin started again has seen
 // neither, and imports the player of the one program as anyone's.
 TEST_F(ClassPollLoopback, AHallbrinStartedAgainKnowsOnlyWhatItHasSeen) {
-    FakeClient& a = addFake();
+    FakeClient& a = addFake("127.0.0.21");
     a.onRequest = FakeClient::answering("PC-TWIN", "Tonvale 1.2", stored(block("Ann", "a1")));
-    auto b = std::make_unique<FakeClient>(server.port());
+    auto b = std::make_unique<FakeClient>(server.port(), QHostAddress("127.0.0.22"));
     b->onRequest = FakeClient::answering("PC-TWIN", "Tonvale 1.2", stored(block("Ann", "a2")));
     ASSERT_TRUE(waitUntil([&] { return server.clientCount() == 2; }));
     EXPECT_EQ(sharedOf(runPoll()), QStringList({"PC-TWIN|2|Ann"}));

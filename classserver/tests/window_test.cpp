@@ -156,8 +156,11 @@ protected:
         w->resize(1800, 300);
         return w;
     }
-    std::unique_ptr<classlink::ClassLinkClient> student(const QString& computer, const QString& profile, quint16 port) {
+    // A real student program, connecting from `from` when given (a computer of its own).
+    std::unique_ptr<classlink::ClassLinkClient> student(const QString& computer, const QString& profile, quint16 port,
+                                                        const QString& from = QString()) {
         auto c = std::make_unique<classlink::ClassLinkClient>();
+        c->tcpClient()->setLocalAddress(from);
         folders.push_back(std::make_unique<QTemporaryDir>());
         c->setDataFolder(folders.back()->path());
         c->setComputerNameSource([computer] { return computer; });
@@ -830,9 +833,13 @@ TEST_F(HallbrinWindow, PlayersOfTwoProgramsOfOneComputerNameAreNamedAndNotImport
     QString image;
     for (const char* p : {"Ann", "Ben", "Cy", "Dan", "Eve", "Fay"}) image += block(p, "pw", {"lesson2=L3S70M2Q1"});
     std::vector<std::unique_ptr<classlink::ClassLinkClient>> room;
-    for (const auto& [computer, profile] : {std::pair{"PC-TWIN", image + block("Gus", "g")}, std::pair{"LAB1", block("Zed", "z")},
-                                            std::pair{"PC-TWIN", image}}) {
-        room.push_back(student(computer, profile, w->listeningPort()));
+    const struct { const char* computer; QString profile; const char* from; } computers[] = {
+        {"PC-TWIN", image + block("Gus", "g"), "127.0.0.21"},
+        {"LAB1", block("Zed", "z"), "127.0.0.22"},
+        {"PC-TWIN", image, "127.0.0.23"},
+    };
+    for (const auto& c : computers) {
+        room.push_back(student(c.computer, c.profile, w->listeningPort(), c.from));
         ASSERT_TRUE(waitUntil([&] { return w->server().clientCount() == int(room.size()); }));
     }
     QSignalSpy done(w.get(), &frmHallbrin::pollFinished);
@@ -1140,7 +1147,7 @@ TEST_F(HallbrinWindow, TheSentenceAboutTwoProgramsOfOneNameStandsWholeAtTheOpeni
     ASSERT_TRUE(waitUntil([&] { return w->width() == opening; }));
     std::vector<std::unique_ptr<FakeClient>> room;
     for (int i = 0; i < 2; ++i) {
-        room.push_back(std::make_unique<FakeClient>(w->listeningPort()));
+        room.push_back(std::make_unique<FakeClient>(w->listeningPort(), QHostAddress(QString("127.0.0.%1").arg(21 + i))));
         room.back()->onRequest = FakeClient::answering(
             "PC-TWIN", "Tonvale 1.2",
             platform::Vexel::EncodeText(block("Ann", "a") + block("Bo", "b"), platform::kStoredTextKey));

@@ -220,6 +220,16 @@ void StreamSocket::connectNext() {
             lastConnectErrno_ = errno;
             continue;
         }
+        if (a.family == AF_INET && !localAddress_.isEmpty()) {
+            sockaddr_in local{};
+            local.sin_family = AF_INET;
+            const bool parsed = ::inet_pton(AF_INET, localAddress_.toLatin1().constData(), &local.sin_addr) == 1;
+            if (!parsed || ::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+                lastConnectErrno_ = parsed ? errno : EADDRNOTAVAIL;
+                ::close(fd);
+                continue;
+            }
+        }
         int rc;
         do {
             rc = ::connect(fd, reinterpret_cast<const sockaddr*>(a.bytes.data()), socklen_t(a.bytes.size()));

@@ -74,6 +74,10 @@ public:
     void setConnectTimeoutMs(int ms) { connectTimeoutMs_ = ms; }
     // Replaces the system's name lookup (tests make it slow or fail on purpose).
     void setResolver(Resolver resolver) { resolver_ = std::move(resolver); }
+    // Connects over IPv4 from this address of the computer's (empty: the system chooses). Every
+    // 127.x.y.z is this computer's own, so the programs of a test may each be a computer of its
+    // own, with its own address, as on a network.
+    void setLocalAddress(const QString& ipv4) { localAddress_ = ipv4; }
     static std::vector<Address> systemResolve(const std::string& host, quint16 port, std::string* why);
 
 signals:
@@ -114,6 +118,7 @@ private:
     int lastConnectErrno_ = 0;
     std::shared_ptr<Lookup> lookup_;
     Resolver resolver_;
+    QString localAddress_;
     QByteArray readBuffer_;
     QByteArray writeBuffer_;
     qsizetype writeOffset_ = 0;

@@ -99,6 +99,32 @@ TEST(StreamSocket, ConnectsByAddressAndByNameBothWays) {
     }
 }
 
+// A client may connect from an address of the computer's own; one the computer has not ends
+// unconnected, with the system's reason.
+TEST(StreamSocket, ConnectsFromTheAddressItIsGiven) {
+    const struct { const char* from; const char* seen; } cases[] = {
+        {"", "127.0.0.1"},
+        {"127.0.0.7", "127.0.0.7"},
+        {"192.0.2.1", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from);
+        Peer peer(QHostAddress::LocalHost);
+        StreamSocket client;
+        client.setLocalAddress(c.from);
+        client.connectToHost("127.0.0.1", peer.server.serverPort());
+        if (!c.seen) {
+            ASSERT_TRUE(waitUntil([&] { return client.state() == State::Unconnected; }));
+            EXPECT_NE(client.error(), StreamSocket::Error::None);
+            EXPECT_FALSE(client.errorString().isEmpty());
+            continue;
+        }
+        ASSERT_TRUE(waitUntil([&] { return client.state() == State::Connected; }));
+        ASSERT_TRUE(peer.accept());
+        EXPECT_EQ(peer.socket->peerAddress().toString(), c.seen);
+    }
+}
+
 TEST(StreamSocket, ARefusedOrUnknownServerEndsUnconnectedWithItsReason) {
     StreamSocket client;
     QSignalSpy errors(&client, &StreamSocket::errorOccurred);
