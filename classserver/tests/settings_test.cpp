@@ -149,8 +149,9 @@ TEST_F(Settings, HelpOpensTheServersHelpPage) {
     EXPECT_TRUE(page.contains("Hallbrin Help"));
     // It tells what the server does today: kept work's names and how it opens, stopping a
     // Refresh, its time limit, what the status bar names, that a player two programs of one
-    // computer name hold stays out while it runs and where that ends, and that one Hallbrin
-    // runs on a data folder, not on the computer.
+    // computer name hold stays out while it runs and where that ends, what it takes for one
+    // computer come back, what it cannot tell, what becomes of records after a rename, and that
+    // one Hallbrin runs on a data folder, not on the computer.
     EXPECT_FALSE(page.contains("default.mdb.bak"));
     EXPECT_FALSE(page.contains("no answer from"));
     EXPECT_FALSE(page.contains("this computer's class databases"));
@@ -163,7 +164,10 @@ TEST_F(Settings, HelpOpensTheServersHelpPage) {
                              "names of their own", "for as long as it runs",
                              "as soon as it has seen both give that name while both were connected",
                              "Give both computers new names of their own", "Renaming only one is not enough",
-                             "may hold either child's work", "One Hallbrin works in a data folder"})
+                             "may hold either child's work", "One Hallbrin works in a data folder",
+                             "from the same address answers", "Hallbrin closes it",
+                             "if PC-LAP came back under a new address, start Hallbrin again to import them",
+                             "drag each onto a class you keep for them"})
         EXPECT_TRUE(page.contains(QString::fromUtf8(told))) << told;
     w->mnuHelpContents->trigger();
     EXPECT_EQ(common::HelpWindow::current(), help);
