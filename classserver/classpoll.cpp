@@ -236,14 +236,14 @@ bool ClassPoll::checkShared(size_t i) {
     return true;
 }
 
-// Closes the old connection of a computer that answered anew: it was no program at this poll.
+// An old connection of a computer that answered anew: no program of this poll, and closed.
 void ClassPoll::replace(SharedPlayers::Connection connection) {
+    if (!report_.replaced.contains(connection)) report_.replaced << connection;
     for (Program& q : programs_) {
         if (q.connection != connection || q.replaced) continue;
         q.replaced = true;
         --report_.asked;
         --report_.skipped;
-        ++report_.replaced;
         if (server_.connectionId(q.slot) == connection) server_.dropSlot(q.slot);
     }
 }

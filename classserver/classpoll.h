@@ -59,9 +59,10 @@ struct PollReport {
     int skipped = 0;    // clients that hung up, did not answer in time, sent no or an unreadable
                         // profile, or failed to import
     int dropped = 0;    // slots found hung up and freed
-    // Old connections of computers that answered anew (a laptop back after its Wi-Fi dropped),
-    // closed: they are no programs, and are not counted as asked nor named as giving nothing.
-    int replaced = 0;
+    // Old connections of computers that answered anew (a laptop back after its Wi-Fi dropped,
+    // its Tonvale started again), closed where still open: they are no programs, are not
+    // counted as asked nor named as giving nothing, and have not left.
+    QVector<quint64> replaced;
     int players = 0;    // players written
     int playersSkipped = 0;  // players past the limit of one profile, not written
     bool changed = false;    // an import added a row or changed a stored value

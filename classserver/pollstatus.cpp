@@ -161,9 +161,12 @@ PollStatus describePoll(const PollReport& report, const PollOccasion& occasion) 
 
     // Gone since the poll before: of its programs, those whose connection this one did not
     // find. A program renamed meanwhile is still there; one that left and whose computer name a
-    // new program gives was started again.
+    // new program gives was started again, and so was one taken for the old connection of a
+    // computer that answered anew.
     QVector<PollReport::Asked> gone = occasion.before;
-    gone.removeIf([&](const PollReport::Asked& b) { return connectionIn(report.programs, b.connection); });
+    gone.removeIf([&](const PollReport::Asked& b) {
+        return connectionIn(report.programs, b.connection) || report.replaced.contains(b.connection);
+    });
     for (const PollReport::Asked& a : report.programs) {
         if (!a.named || connectionIn(occasion.before, a.connection)) continue;
         const auto again = std::find_if(gone.begin(), gone.end(), [&](const PollReport::Asked& b) { return b.name == a.name; });

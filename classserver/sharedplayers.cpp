@@ -80,7 +80,7 @@ SharedPlayers::Decision SharedPlayers::decide(const QString& computer, int produ
     }
     for (Connection older : std::as_const(replaced)) {
         name.held.remove(older);
-        if (present.contains(older)) decision.replaced << older;
+        decision.replaced << older;
     }
     std::sort(decision.replaced.begin(), decision.replaced.end());
 

@@ -82,8 +82,9 @@ public:
         // For each program given, in its order: which of its players are left out, in the order
         // it holds them.
         QVector<QVector<LeftOut>> leaveOut;
-        // Earlier connections taken for the old connections of programs that answered: they
-        // are no programs any more, and Hallbrin closes them.
+        // Earlier connections taken for the old connections of programs that answered, those
+        // gone before and those given above: they are no programs any more, and Hallbrin
+        // closes the ones still open.
         QVector<Connection> replaced;
     };
     // Decides for every program of one computer name and product at one Refresh (those that

@@ -1087,6 +1087,8 @@ TEST_F(HallbrinWindow, AProgramIsToldGoneByItsConnectionNotByItsName) {
     auto w = makeWindow();
     w->Form_Load();
     w->resize(1600, 300);
+    w->show();
+    w->activateWindow();
     int step = 1;
     Twin a{{"Ann"}, "1"}, b{{"Bo"}, "2"};
     a.join(*w, step);
@@ -1097,6 +1099,7 @@ TEST_F(HallbrinWindow, AProgramIsToldGoneByItsConnectionNotByItsName) {
         std::function<void()> before;
         QString status, tooltip;
         int silent = 0;
+        bool esc = false;
     } steps[] = {
         {"two programs of one name", [] {}, "Refresh: 2 of 2 programs answered; 2 players imported.", ""},
         {"given names of their own", [&] {
@@ -1115,6 +1118,26 @@ TEST_F(HallbrinWindow, AProgramIsToldGoneByItsConnectionNotByItsName) {
              dropped = std::move(b.client);
              b.join(*w, step);
          }, "Refresh: 2 of 2 programs answered; 2 players imported.", "", 1},
+        // Once more, but the Refresh is stopped before the old connection's deadline: Bo stays
+        // out, and goes in once that connection is found reset, which has not left either.
+        {"PC-2's Wi-Fi dropped again", [&] { b.client->sleep(); },
+         "Refresh: 1 of 2 programs answered; 1 player imported; no profile from PC-2.",
+         "No profile came from:\nPC-2: no answer in time", 1},
+        {"PC-2 back, Esc before the old connection's deadline", [&] {
+             dropped = std::move(b.client);
+             b.join(*w, step);
+         }, "Refresh stopped: 2 of 3 programs answered; 1 player imported; no profile from PC-2; Bo of PC-2 not "
+            "imported: an earlier program of that name held that player and has not answered since; a Refresh that "
+            "is not stopped before its end tells whether that was this computer's earlier connection.",
+         "No profile came from:\nPC-2: still being asked when the Refresh was stopped\n" +
+             leftOutTip({"Bo of PC-2 not imported: an earlier program of that name held that player and has not "
+                         "answered since; a Refresh that is not stopped before its end tells whether that was this "
+                         "computer's earlier connection"}),
+         1, true},
+        {"the old connection found reset", [&] {
+             dropped->socket.abort();
+             ASSERT_TRUE(waitUntil([&] { return w->server().clientCount() == 2; }));
+         }, "Refresh: 2 of 2 programs answered; 2 players imported.", ""},
         {"PC-2's Tonvale closed", [&] { b.leave(*w); },
          "Refresh: 1 of 1 program answered; 1 player imported; PC-2 left since the last Refresh.",
          "Left since the last Refresh, no longer connected:\nPC-2"},
@@ -1122,7 +1145,7 @@ TEST_F(HallbrinWindow, AProgramIsToldGoneByItsConnectionNotByItsName) {
     for (const auto& s : steps) {
         SCOPED_TRACE(s.what);
         s.before();
-        refreshToEnd(*w, s.silent);
+        refreshToEnd(*w, s.silent, s.esc);
         EXPECT_EQ(w->statusText(), s.status);
         EXPECT_EQ(w->lblRefresh->toolTip(), s.tooltip);
     }
