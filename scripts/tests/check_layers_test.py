@@ -5,6 +5,7 @@ folders' order, their includes and the links CMake records."""
 import importlib.machinery
 import importlib.util
 import os
+import sys
 import tempfile
 import unittest
 from unittest import mock
@@ -13,6 +14,9 @@ SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "check-l
 
 
 def load_checker():
+    # Loading it as a module would leave its bytecode in scripts/__pycache__/: tests write
+    # nothing into the source tree (a file there reads as a change to scripts/start-tonvale).
+    sys.dont_write_bytecode = True
     loader = importlib.machinery.SourceFileLoader("check_layers", SCRIPT)
     spec = importlib.util.spec_from_loader("check_layers", loader)
     module = importlib.util.module_from_spec(spec)
