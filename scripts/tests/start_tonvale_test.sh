@@ -11,13 +11,13 @@
 set -uo pipefail
 ROOT=$(cd "$1" && pwd)
 WORK=$(mktemp -d)
-trap 'touch "$WORK/quit"; wait; rm -rf "$WORK"' EXIT
+trap 'kill $(jobs -p) 2>/dev/null; wait; rm -rf "$WORK"' EXIT
 TREE=$WORK/tree
 mkdir -p "$TREE/scripts" "$TREE/student/app" "$WORK/bin" "$WORK/data"
 cp "$ROOT/scripts/start-tonvale" "$TREE/scripts/"
 echo "project(Stand-in)" >"$TREE/CMakeLists.txt"
 echo "int main() {}" >"$TREE/student/app/main.cpp"
-export STUB_LOG=$WORK/builds STUB_HOLD=$WORK/hold STUB_QUIT=$WORK/quit STUB_PROGRAM=$WORK/program
+export STUB_LOG=$WORK/builds STUB_HOLD=$WORK/hold STUB_PROGRAM=$WORK/program
 export XDG_DATA_HOME=$WORK/data PATH="$WORK/bin:$PATH"
 
 cat >"$STUB_PROGRAM" <<'EOF'
@@ -33,7 +33,10 @@ for fd in /proc/$$/fd/*; do
   case $target in "$PWD/build/"*) [ "$target" = "$self" ] || { echo "handed down: $target"; exit 3; };; esac
 done
 echo "Tonvale runs"
-while [ ! -e "$STUB_QUIT" ]; do sleep 0.1; done
+# Until it is closed.
+trap 'kill $! 2>/dev/null; exit 0' TERM
+sleep 300 &
+wait $!
 EOF
 cat >"$WORK/bin/cmake" <<'EOF'
 #!/usr/bin/env bash
@@ -61,61 +64,86 @@ rm "$dir/building.$$"
 EOF
 chmod +x "$STUB_PROGRAM" "$WORK/bin/cmake"
 
+# What a start may say, each on a line of its own.
 SAID='^(Building Tonvale and Hallbrin in build/ |Bringing Tonvale and Hallbrin up to date in build/ |Another start is building Tonvale and Hallbrin in build/: waiting for it to finish$|Tonvale runs$|Already Running$)'
-WAITS='^Another start is building Tonvale and Hallbrin in build/: waiting'
+WAITS='Another start is building Tonvale and Hallbrin in build/: waiting for it to finish'
 failures=0 rounds=0 waited=0
 fail() { echo "FAILED: round $rounds: $*"; failures=$((failures + 1)); }
-ended() { local n=0 pid; for pid in "$@"; do kill -0 "$pid" 2>/dev/null || n=$((n + 1)); done; echo $n; }
+# The waits below poll without starting a process each time (starting one costs much on a
+# busy machine): a read that times out on a pipe nobody writes to, files read by the shell.
+mkfifo "$WORK/nap"
+exec 8<>"$WORK/nap"
+nap() { read -rt 0.1 -u 8 || true; }
+said() {  # said <file> <line>: whether the file holds that line
+  local text=
+  [ -e "$1" ] && { IFS= read -rd '' text <"$1" || true; }
+  [[ $'\n'$text$'\n' == *$'\n'"$2"$'\n'* ]]
+}
+ended() {  # ended <pids...>: how many have ended, in $count; whether all have
+  local pid
+  count=0
+  for pid in "$@"; do kill -0 "$pid" 2>/dev/null || count=$((count + 1)); done
+  [ $count -eq $# ]
+}
 within() {  # within <seconds> <command...>: whether the command succeeds before then
   local deadline=$((SECONDS + $1))
   shift
-  until "$@"; do [ $SECONDS -lt $deadline ] || return 1; sleep 0.1; done
+  until "$@"; do [ $SECONDS -lt $deadline ] || return 1; nap; done
+}
+one_runs() {  # every start but one has ended and its program runs, or all have ended
+  local i
+  ended "${pids[@]}" && return
+  [ $count -eq $((starts - 1)) ] || return
+  for i in $(seq "$starts"); do said "$WORK/out.$i" "Tonvale runs" && return; done
+  return 1
 }
 
 # round <starts> <builds> <delays...>: the starts, each after its delay (tenths of a second),
 # from a tree that needs <builds> builds (0 or 1). With "late" as the first delay the second
 # start comes only once the first one's build has begun, and that build waits for it.
 round() {
-  local starts=$1 builds=$2 i pids=() status runs=0 late=
+  local starts=$1 builds=$2 i pids=() status runs=0 late= out
   shift 2
   rounds=$((rounds + 1))
-  rm -f "$STUB_QUIT" "$WORK"/out.*
+  rm -f "$WORK"/out.*
   : >"$STUB_LOG"
   [ "$1" = late ] && { late=1; touch "$STUB_HOLD"; shift; }
   for i in $(seq "$starts"); do
     if [ "$i" = 2 ] && [ -n "$late" ]; then
-      within 60 grep -q '^build' "$STUB_LOG" || fail "the first start's build did not begin"
+      within 60 said "$STUB_LOG" build || fail "the first start's build did not begin"
     fi
-    (sleep "0.${1:-0}"; exec "$TREE/scripts/start-tonvale") >"$WORK/out.$i" 2>&1 </dev/null &
+    if [ "${1:-0}" = 0 ]; then
+      "$TREE/scripts/start-tonvale" >"$WORK/out.$i" 2>&1 </dev/null &
+    else
+      (sleep "0.$1"; exec "$TREE/scripts/start-tonvale") >"$WORK/out.$i" 2>&1 </dev/null &
+    fi
     pids+=($!)
     shift || true
   done
   if [ -n "$late" ]; then
-    within 60 eval 'grep -q "$WAITS" "$WORK/out.2" || ! kill -0 "${pids[1]}" 2>/dev/null'
-    grep -q "$WAITS" "$WORK/out.2" || fail "a start that came during a build did not say it waits: $(cat "$WORK/out.2")"
+    within 60 eval 'said "$WORK/out.2" "$WAITS" || ! kill -0 "${pids[1]}" 2>/dev/null'
+    said "$WORK/out.2" "$WAITS" || fail "a start that came during a build did not say it waits: $(cat "$WORK/out.2")"
     rm -f "$STUB_HOLD"
   fi
-  # Until one program runs and every other start has ended, or all have ended.
-  within 60 eval '[ "$(ended "${pids[@]}")" -eq "$starts" ] ||
-                  { [ "$(ended "${pids[@]}")" -eq $((starts - 1)) ] && grep -q "^Tonvale runs" "$WORK"/out.*; }' ||
-    fail "the starts did not come to an end: $(ended "${pids[@]}") of $starts ended"
-  touch "$STUB_QUIT"
+  within 60 one_runs || fail "the starts did not come to an end: $count of $starts ended"
+  # Close the program that runs.
+  kill "${pids[@]}" 2>/dev/null
   for i in $(seq "$starts"); do
     wait "${pids[$((i - 1))]}"
     status=$?
     out=$(cat "$WORK/out.$i")
-    if grep -q "^Tonvale runs" <<<"$out"; then
+    if said "$WORK/out.$i" "Tonvale runs"; then
       runs=$((runs + 1))
       [ $status -eq 0 ] || fail "start $i ran the program, which ended with $status"
-    elif [ "$(tail -1 <<<"$out")" != "Already Running" ] || [ $status -ne 1 ]; then
+    elif [ "${out##*$'\n'}" != "Already Running" ] || [ $status -ne 1 ]; then
       fail "start $i ended with $status without running the program or saying \"Already Running\": $out"
     fi
-    grep -q "$WAITS" <<<"$out" && waited=$((waited + 1))
-    [ "$(grep -c "$WAITS" <<<"$out")" -le 1 ] || fail "start $i said more than once that it waits: $out"
+    said "$WORK/out.$i" "$WAITS" && waited=$((waited + 1))
+    [ "$(grep -c "^$WAITS" <<<"$out")" -le 1 ] || fail "start $i said more than once that it waits: $out"
     grep -Evq "$SAID" <<<"$out" && fail "start $i said: $(grep -Ev "$SAID" <<<"$out")"
   done
   [ $runs -eq 1 ] || fail "$runs programs ran, not one"
-  [ "$(grep -c '^build' "$STUB_LOG")" -eq "$builds" ] || fail "$(grep -c '^build' "$STUB_LOG") builds, not $builds"
+  [ "$(grep -c '^build$' "$STUB_LOG")" -eq "$builds" ] || fail "$(grep -c '^build$' "$STUB_LOG") builds, not $builds"
   grep -q "two builds at once" "$STUB_LOG" && fail "two builds at once"
 }
 
