@@ -91,6 +91,11 @@ if(XVFB)
            COMMAND ${PROJECT_SOURCE_DIR}/scripts/tests/private_display_test.sh ${PROJECT_SOURCE_DIR})
   set_tests_properties(PrivateDisplays PROPERTIES TIMEOUT 300)
 endif()
+# Starts of scripts/start-tonvale at the same moment while a build is due: one builds, the others
+# wait for it, and one program runs (stand-ins for cmake and the programs, in a copy of the tree).
+add_test(NAME StartsAtOnce
+         COMMAND ${PROJECT_SOURCE_DIR}/scripts/tests/start_tonvale_test.sh ${PROJECT_SOURCE_DIR})
+set_tests_properties(StartsAtOnce PROPERTIES TIMEOUT 300)
 function(tonvale_add_xvfb_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;SCREENS" ${ARGN})
   add_executable(${name} ${T_SOURCES})

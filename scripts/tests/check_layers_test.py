@@ -5,13 +5,18 @@ folders' order, their includes and the links CMake records."""
 import importlib.machinery
 import importlib.util
 import os
+import sys
 import tempfile
 import unittest
+from unittest import mock
 
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "check-layers")
 
 
 def load_checker():
+    # Loading it as a module would leave its bytecode in scripts/__pycache__/: tests write
+    # nothing into the source tree (a file there reads as a change to scripts/start-tonvale).
+    sys.dont_write_bytecode = True
     loader = importlib.machinery.SourceFileLoader("check_layers", SCRIPT)
     spec = importlib.util.spec_from_loader("check_layers", loader)
     module = importlib.util.module_from_spec(spec)
@@ -45,6 +50,13 @@ CASES = [
     ("#include <vector>", False),
     ("#include <gtest/gtest.h>", False),
 ]
+
+
+def write_tree(root, files):
+    for path, text in files.items():
+        os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
+        with open(os.path.join(root, path), "w", encoding="utf-8") as f:
+            f.write(text)
 
 
 class IncludesUnderStudent(unittest.TestCase):
@@ -162,17 +174,47 @@ class TopFolders(unittest.TestCase):
               "build-check/CMakeFiles/3.28/CompilerIdCXX/CMakeCXXCompilerId.cpp": "",
               "build-check/student/shell/shell_autogen/mocs_compilation.cpp": "",
               "out/release/CMakeCache.txt": "", "out/release/CMakeFiles/x.cpp": ""}, []),
+            # A configure that has not finished (running, stopped with Ctrl+C, failed) has
+            # written no CMakeCache.txt yet: CMakeFiles/ is the first thing CMake makes.
+            ({"build/CMakeFiles/3.25.1/CompilerIdCXX/CMakeCXXCompilerId.cpp": "", "build/test_pch.cpp": "",
+              "out/debug/CMakeFiles/3.25.1/CompilerIdCXX/CMakeCXXCompilerId.cpp": ""}, []),
+            # Code with a CMakeLists.txt is no build tree, whatever CMake left beside it.
+            ({"tools/CMakeLists.txt": "", "tools/CMakeFiles/x.dir/y.o": "", "tools/x.cpp": ""},
+             ["tools/x.cpp"]),
         ]
         for files, refused in cases:
             with self.subTest(files=sorted(files)), tempfile.TemporaryDirectory() as root:
-                for path, text in dict(FOLDER_TREE, **files).items():
-                    os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
-                    with open(os.path.join(root, path), "w", encoding="utf-8") as f:
-                        f.write(text)
+                write_tree(root, dict(FOLDER_TREE, **files))
                 problems, _ = check.check_folder_includes(root)
                 self.assertEqual(sorted(p.split(": ")[0] for p in problems), refused, problems)
                 for problem in problems:
                     self.assertIn(": tools/ has no row in scripts/check-layers", problem)
+
+    def test_a_folder_that_becomes_a_build_tree_during_the_walk(self):
+        """CMake starts configuring build/ (or a build tree deeper down) after the check has
+        judged the folder and before it walks it: what the walk then finds there is CMake's."""
+        for folder in ["build", "out/release"]:
+            with self.subTest(folder=folder), tempfile.TemporaryDirectory() as root:
+                write_tree(root, dict(FOLDER_TREE, **{"out/notes.md": ""}))
+                os.makedirs(os.path.join(root, folder), exist_ok=True)
+                walk, tree = os.walk, os.path.join(root, folder)
+
+                def configure():
+                    write_tree(root, {folder + "/CMakeFiles/3.25.1/CompilerIdCXX/CMakeCXXCompilerId.cpp": "",
+                                      folder + "/test_pch.cpp": ""})
+
+                def configure_meanwhile(top, *args, **kwargs):
+                    # Judged before the walk (a top folder) or when the folder above it was.
+                    if top == tree:
+                        configure()
+                    for entry in walk(top, *args, **kwargs):
+                        yield entry
+                        if entry[0] == os.path.dirname(tree):
+                            configure()
+
+                with mock.patch.object(check.os, "walk", configure_meanwhile):
+                    problems, _ = check.check_folder_includes(root)
+                self.assertEqual(problems, [])
 
     def test_links_across_the_top_folders(self):
         for user, used, reachesUp in LINK_CASES:
