@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
@@ -120,6 +121,41 @@ protected:
             if (h[f] >= 2000 && (out.empty() || f / 44.1 - out.back() >= 300)) out.push_back(f / 44.1);
         return out;
     }
+
+    // A plain user's synthesizer and sound server run without real-time priority: on a busy
+    // machine they are woken late, the output runs dry, and what the sink plays shows the
+    // machine, not the code. A test that judges the samples to the ms does an attempt in which
+    // this process was woken late again, a few times at most; where the machine never let one
+    // run in time it says so and skips (run as root, the sound server has real-time priority
+    // and the attempts run in time on a busy machine too).
+    static constexpr int kAttempts = 5;
+    static constexpr long kLateUs = 8000;
+    // How late this process is woken while it lives: the most a sleep of 1 ms overslept.
+    class Lateness {
+    public:
+        Lateness()
+            : watch_([this] {
+                  while (!stop_) {
+                      const auto before = std::chrono::steady_clock::now();
+                      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                      const long late = long(std::chrono::duration_cast<std::chrono::microseconds>(
+                                                 std::chrono::steady_clock::now() - before)
+                                                 .count()) -
+                                        1000;
+                      if (late > worst_) worst_ = late;
+                  }
+              }) {}
+        ~Lateness() {
+            stop_ = true;
+            watch_.join();
+        }
+        long worstUs() const { return worst_; }
+
+    private:
+        std::atomic<bool> stop_{false};
+        std::atomic<long> worst_{0};
+        std::thread watch_;
+    };
 
     QTemporaryDir dir_;
     QProcess server_, listener_;
@@ -261,41 +297,51 @@ TEST_F(SoundServer, WhatTheLongBufferHoldsFadesOutWhenTheNextQuestionStarts) {
     };
     for (const Case& c : {Case{"rung out in the synthesizer", 2500, true}, Case{"still sounding there", 8000, false}}) {
         SCOPED_TRACE(c.what);
-        FluidSynthEngine::Options o;
-        // Four seconds rendered ahead: the question is dropped long before its end is heard,
-        // on a loaded machine too, even once it has rung out in the synthesizer.
-        o.pulse.scheduledMs = 8000;
-        FluidSynthEngine engine(o);
-        ASSERT_TRUE(engine.isReady());
-        ASSERT_EQ(engine.acquireOutput({"pulseaudio"}), MidiOk);
-        PulseOutput* out = engine.pulseOutput();
-        ASSERT_TRUE(out);
-        const auto on = [](int key) { return packShortMessage(0x90, quint8(key), 100); };
-        const auto off = [](int key) { return packShortMessage(0x80, quint8(key)); };
-        engine.send(packShortMessage(0xC0, 19));   // an organ: one level for as long as it is held
-        const int source = engine.newSource();
-        const size_t from = heard().size();
-        const qint64 now = Clock::instance().nowMs();
-        engine.schedule(source, {{now, on(60)}, {now + c.lengthMs, off(60)}});
-        // (Every wait listens on, so that what is heard keeps up with the sink.)
-        ASSERT_TRUE(waitUntil([&] { return loudFor(from, 300); }, 60000)) << "the question is not heard";
-        if (c.ringsOut) {
-            ASSERT_TRUE(waitUntil(
-                [&] {
-                    heard();
-                    return !out->scheduledBuffer();
-                },
-                60000));
+        size_t from = 0;
+        long late = 0;
+        for (int attempt = 1;; ++attempt) {
+            FluidSynthEngine::Options o;
+            // Four seconds rendered ahead: the question is dropped long before its end is
+            // heard, on a loaded machine too, even once it has rung out in the synthesizer.
+            o.pulse.scheduledMs = 8000;
+            FluidSynthEngine engine(o);
+            ASSERT_TRUE(engine.isReady());
+            ASSERT_EQ(engine.acquireOutput({"pulseaudio"}), MidiOk);
+            PulseOutput* out = engine.pulseOutput();
+            ASSERT_TRUE(out);
+            const auto on = [](int key) { return packShortMessage(0x90, quint8(key), 100); };
+            const auto off = [](int key) { return packShortMessage(0x80, quint8(key)); };
+            engine.send(packShortMessage(0xC0, 19));   // an organ: one level for as long as it is held
+            const int source = engine.newSource();
+            from = heard().size();
+            const Lateness lateness;
+            const qint64 now = Clock::instance().nowMs();
+            engine.schedule(source, {{now, on(60)}, {now + c.lengthMs, off(60)}});
+            // (Every wait listens on, so that what is heard keeps up with the sink.)
+            ASSERT_TRUE(waitUntil([&] { return loudFor(from, 300); }, 60000)) << "the question is not heard";
+            if (c.ringsOut) {
+                ASSERT_TRUE(waitUntil(
+                    [&] {
+                        heard();
+                        return !out->scheduledBuffer();
+                    },
+                    60000));
+            }
+            // The next question, as the port plays it: the last one dropped, its notes ended.
+            engine.unschedule(source);
+            if (!c.ringsOut) engine.send(off(60));
+            const qint64 next = Clock::instance().nowMs();
+            engine.schedule(source, {{next + 100, on(67)}, {next + 600, off(67)}});
+            const size_t atCut = heard().size();
+            ASSERT_TRUE(waitUntil([&] { return heard().size() >= atCut + 1000 * 44; }, 60000));
+            late = lateness.worstUs();
+            engine.silence();
+            engine.releaseOutput();
+            if (late <= kLateUs) break;
+            if (attempt == kAttempts)
+                GTEST_SKIP() << "this machine woke the sound up to " << late / 1000 << " ms late in each of "
+                             << kAttempts << " attempts: what the sink played cannot be judged";
         }
-        // The next question, as the port plays it: the last one dropped, its notes ended.
-        engine.unschedule(source);
-        if (!c.ringsOut) engine.send(off(60));
-        const qint64 next = Clock::instance().nowMs();
-        engine.schedule(source, {{next + 100, on(67)}, {next + 600, off(67)}});
-        const size_t atCut = heard().size();
-        ASSERT_TRUE(waitUntil([&] { return heard().size() >= atCut + 1000 * 44; }, 60000));
-        engine.silence();
-        engine.releaseOutput();
 
         // In ms from the first sound: its level, where it falls below half of it (the fade's
         // middle), and where below a tenth (a fade of 30 ms takes 12 ms from one to the other).
@@ -327,38 +373,48 @@ TEST_F(SoundServer, WhatTheLongBufferHoldsFadesOutWhenTheNextQuestionStarts) {
 // below half the level it has 10 ms on, and it is at its level 5 ms in. Judged on the sink's own
 // samples; the waits are bounds only against a hang.
 TEST_F(SoundServer, WhatSoundsOnAfterAFadeComesInFromSilence) {
-    FluidSynthEngine::Options o;
-    // Four seconds rendered ahead: the long buffer still holds the first question's silence
-    // when the next one starts, on a loaded machine too.
-    o.pulse.scheduledMs = 8000;
-    FluidSynthEngine engine(o);
-    ASSERT_TRUE(engine.isReady());
-    ASSERT_EQ(engine.acquireOutput({"pulseaudio"}), MidiOk);
-    PulseOutput* out = engine.pulseOutput();
-    ASSERT_TRUE(out);
-    const int source = engine.newSource();
-    // A question of one silent message: rendered at once, and the output goes back to the
-    // short buffer while the long one plays out what it holds.
-    engine.schedule(source, {{Clock::instance().nowMs(), packShortMessage(0xC0, 19)}});   // an organ
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            heard();
-            return !out->scheduledBuffer();
-        },
-        60000));
-    // A high key held (a period is well under a ms), heard at its level.
-    const size_t from = heard().size();
-    engine.send(packShortMessage(0x90, 93, 100));
-    ASSERT_TRUE(waitUntil([&] { return loudFor(from, 300); }, 60000)) << "the key is not heard";
-    // The next question: the long buffer fades out from a little after what is heard, and the
-    // key sounds on after the fade.
-    const size_t beforeNext = heard().size();
-    engine.schedule(source, {{Clock::instance().nowMs() + 1000, packShortMessage(0xB0, 7, 100)}});
-    EXPECT_TRUE(out->scheduledBuffer());
-    ASSERT_TRUE(waitUntil([&] { return heard().size() >= beforeNext + 1000 * 44; }, 60000));
-    engine.send(packShortMessage(0x80, 93));
-    engine.silence();
-    engine.releaseOutput();
+    size_t from = 0, beforeNext = 0;
+    long late = 0;
+    for (int attempt = 1;; ++attempt) {
+        FluidSynthEngine::Options o;
+        // Four seconds rendered ahead: the long buffer still holds the first question's silence
+        // when the next one starts, on a loaded machine too.
+        o.pulse.scheduledMs = 8000;
+        FluidSynthEngine engine(o);
+        ASSERT_TRUE(engine.isReady());
+        ASSERT_EQ(engine.acquireOutput({"pulseaudio"}), MidiOk);
+        PulseOutput* out = engine.pulseOutput();
+        ASSERT_TRUE(out);
+        const int source = engine.newSource();
+        // A question of one silent message: rendered at once, and the output goes back to the
+        // short buffer while the long one plays out what it holds.
+        engine.schedule(source, {{Clock::instance().nowMs(), packShortMessage(0xC0, 19)}});   // an organ
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                heard();
+                return !out->scheduledBuffer();
+            },
+            60000));
+        // A high key held (a period is well under a ms), heard at its level.
+        from = heard().size();
+        const Lateness lateness;
+        engine.send(packShortMessage(0x90, 93, 100));
+        ASSERT_TRUE(waitUntil([&] { return loudFor(from, 300); }, 60000)) << "the key is not heard";
+        // The next question: the long buffer fades out from a little after what is heard, and
+        // the key sounds on after the fade.
+        beforeNext = heard().size();
+        engine.schedule(source, {{Clock::instance().nowMs() + 1000, packShortMessage(0xB0, 7, 100)}});
+        EXPECT_TRUE(out->scheduledBuffer());
+        ASSERT_TRUE(waitUntil([&] { return heard().size() >= beforeNext + 1000 * 44; }, 60000));
+        engine.send(packShortMessage(0x80, 93));
+        late = lateness.worstUs();
+        engine.silence();
+        engine.releaseOutput();
+        if (late <= kLateUs) break;
+        if (attempt == kAttempts)
+            GTEST_SKIP() << "this machine woke the sound up to " << late / 1000 << " ms late in each of " << kAttempts
+                         << " attempts: what the sink played cannot be judged";
+    }
 
     const std::vector<int>& h = heard();
     const std::vector<int> levels = levelsMs(from);
