@@ -18,6 +18,7 @@
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
+#include <string>
 #include <thread>
 
 using namespace platform;
@@ -130,6 +131,10 @@ protected:
     // and the attempts run in time on a busy machine too).
     static constexpr int kAttempts = 5;
     static constexpr long kLateUs = 8000;
+    static std::string neverInTime(long lateUs) {
+        return "this machine woke the sound up to " + std::to_string(lateUs / 1000) + " ms late in each of " +
+               std::to_string(kAttempts) + " attempts: what the sink played cannot be judged";
+    }
     // How late this process is woken while it lives: the most a sleep of 1 ms overslept.
     class Lateness {
     public:
@@ -338,9 +343,7 @@ TEST_F(SoundServer, WhatTheLongBufferHoldsFadesOutWhenTheNextQuestionStarts) {
             engine.silence();
             engine.releaseOutput();
             if (late <= kLateUs) break;
-            if (attempt == kAttempts)
-                GTEST_SKIP() << "this machine woke the sound up to " << late / 1000 << " ms late in each of "
-                             << kAttempts << " attempts: what the sink played cannot be judged";
+            if (attempt == kAttempts) GTEST_SKIP() << neverInTime(late);
         }
 
         // In ms from the first sound: its level, where it falls below half of it (the fade's
@@ -411,9 +414,7 @@ TEST_F(SoundServer, WhatSoundsOnAfterAFadeComesInFromSilence) {
         engine.silence();
         engine.releaseOutput();
         if (late <= kLateUs) break;
-        if (attempt == kAttempts)
-            GTEST_SKIP() << "this machine woke the sound up to " << late / 1000 << " ms late in each of " << kAttempts
-                         << " attempts: what the sink played cannot be judged";
+        if (attempt == kAttempts) GTEST_SKIP() << neverInTime(late);
     }
 
     const std::vector<int>& h = heard();
