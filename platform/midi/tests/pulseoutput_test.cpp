@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
@@ -121,6 +122,18 @@ protected:
         for (size_t f = from; f < h.size(); ++f)
             if (h[f] >= 2000 && (out.empty() || f / 44.1 - out.back() >= 300)) out.push_back(f / 44.1);
         return out;
+    }
+
+    // An engine whose output renders four seconds ahead on its long buffer: what a test drops
+    // or cuts is still held there when it acts, on a loaded machine too. Null where it cannot
+    // sound.
+    static std::unique_ptr<FluidSynthEngine> longBufferEngine() {
+        FluidSynthEngine::Options o;
+        o.pulse.scheduledMs = 8000;
+        auto engine = std::make_unique<FluidSynthEngine>(o);
+        if (!engine->isReady() || engine->acquireOutput({"pulseaudio"}) != MidiOk || !engine->pulseOutput())
+            return nullptr;
+        return engine;
     }
 
     // A plain user's synthesizer and sound server run without real-time priority: on a busy
@@ -305,23 +318,19 @@ TEST_F(SoundServer, WhatTheLongBufferHoldsFadesOutWhenTheNextQuestionStarts) {
         size_t from = 0;
         long late = 0;
         for (int attempt = 1;; ++attempt) {
-            FluidSynthEngine::Options o;
-            // Four seconds rendered ahead: the question is dropped long before its end is
-            // heard, on a loaded machine too, even once it has rung out in the synthesizer.
-            o.pulse.scheduledMs = 8000;
-            FluidSynthEngine engine(o);
-            ASSERT_TRUE(engine.isReady());
-            ASSERT_EQ(engine.acquireOutput({"pulseaudio"}), MidiOk);
-            PulseOutput* out = engine.pulseOutput();
-            ASSERT_TRUE(out);
+            // The question is dropped long before its end is heard, even once it has rung out
+            // in the synthesizer.
+            const std::unique_ptr<FluidSynthEngine> engine = longBufferEngine();
+            ASSERT_TRUE(engine);
+            PulseOutput* out = engine->pulseOutput();
             const auto on = [](int key) { return packShortMessage(0x90, quint8(key), 100); };
             const auto off = [](int key) { return packShortMessage(0x80, quint8(key)); };
-            engine.send(packShortMessage(0xC0, 19));   // an organ: one level for as long as it is held
-            const int source = engine.newSource();
+            engine->send(packShortMessage(0xC0, 19));   // an organ: one level for as long as it is held
+            const int source = engine->newSource();
             from = heard().size();
             const Lateness lateness;
             const qint64 now = Clock::instance().nowMs();
-            engine.schedule(source, {{now, on(60)}, {now + c.lengthMs, off(60)}});
+            engine->schedule(source, {{now, on(60)}, {now + c.lengthMs, off(60)}});
             // (Every wait listens on, so that what is heard keeps up with the sink.)
             ASSERT_TRUE(waitUntil([&] { return loudFor(from, 300); }, 60000)) << "the question is not heard";
             if (c.ringsOut) {
@@ -333,15 +342,15 @@ TEST_F(SoundServer, WhatTheLongBufferHoldsFadesOutWhenTheNextQuestionStarts) {
                     60000));
             }
             // The next question, as the port plays it: the last one dropped, its notes ended.
-            engine.unschedule(source);
-            if (!c.ringsOut) engine.send(off(60));
+            engine->unschedule(source);
+            if (!c.ringsOut) engine->send(off(60));
             const qint64 next = Clock::instance().nowMs();
-            engine.schedule(source, {{next + 100, on(67)}, {next + 600, off(67)}});
+            engine->schedule(source, {{next + 100, on(67)}, {next + 600, off(67)}});
             const size_t atCut = heard().size();
             ASSERT_TRUE(waitUntil([&] { return heard().size() >= atCut + 1000 * 44; }, 60000));
             late = lateness.worstUs();
-            engine.silence();
-            engine.releaseOutput();
+            engine->silence();
+            engine->releaseOutput();
             if (late <= kLateUs) break;
             if (attempt == kAttempts) GTEST_SKIP() << neverInTime(late);
         }
@@ -379,19 +388,14 @@ TEST_F(SoundServer, WhatSoundsOnAfterAFadeComesInFromSilence) {
     size_t from = 0, beforeNext = 0;
     long late = 0;
     for (int attempt = 1;; ++attempt) {
-        FluidSynthEngine::Options o;
-        // Four seconds rendered ahead: the long buffer still holds the first question's silence
-        // when the next one starts, on a loaded machine too.
-        o.pulse.scheduledMs = 8000;
-        FluidSynthEngine engine(o);
-        ASSERT_TRUE(engine.isReady());
-        ASSERT_EQ(engine.acquireOutput({"pulseaudio"}), MidiOk);
-        PulseOutput* out = engine.pulseOutput();
-        ASSERT_TRUE(out);
-        const int source = engine.newSource();
+        // The long buffer still holds the first question's silence when the next one starts.
+        const std::unique_ptr<FluidSynthEngine> engine = longBufferEngine();
+        ASSERT_TRUE(engine);
+        PulseOutput* out = engine->pulseOutput();
+        const int source = engine->newSource();
         // A question of one silent message: rendered at once, and the output goes back to the
         // short buffer while the long one plays out what it holds.
-        engine.schedule(source, {{Clock::instance().nowMs(), packShortMessage(0xC0, 19)}});   // an organ
+        engine->schedule(source, {{Clock::instance().nowMs(), packShortMessage(0xC0, 19)}});   // an organ
         ASSERT_TRUE(waitUntil(
             [&] {
                 heard();
@@ -401,18 +405,18 @@ TEST_F(SoundServer, WhatSoundsOnAfterAFadeComesInFromSilence) {
         // A high key held (a period is well under a ms), heard at its level.
         from = heard().size();
         const Lateness lateness;
-        engine.send(packShortMessage(0x90, 93, 100));
+        engine->send(packShortMessage(0x90, 93, 100));
         ASSERT_TRUE(waitUntil([&] { return loudFor(from, 300); }, 60000)) << "the key is not heard";
         // The next question: the long buffer fades out from a little after what is heard, and
         // the key sounds on after the fade.
         beforeNext = heard().size();
-        engine.schedule(source, {{Clock::instance().nowMs() + 1000, packShortMessage(0xB0, 7, 100)}});
+        engine->schedule(source, {{Clock::instance().nowMs() + 1000, packShortMessage(0xB0, 7, 100)}});
         EXPECT_TRUE(out->scheduledBuffer());
         ASSERT_TRUE(waitUntil([&] { return heard().size() >= beforeNext + 1000 * 44; }, 60000));
-        engine.send(packShortMessage(0x80, 93));
+        engine->send(packShortMessage(0x80, 93));
         late = lateness.worstUs();
-        engine.silence();
-        engine.releaseOutput();
+        engine->silence();
+        engine->releaseOutput();
         if (late <= kLateUs) break;
         if (attempt == kAttempts) GTEST_SKIP() << neverInTime(late);
     }
