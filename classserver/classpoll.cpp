@@ -188,6 +188,12 @@ bool ClassPoll::mayName(const Program& program, const QString& computer) {
     return !program.named || program.computer == computer;
 }
 
+// Whether its first question was sent: one that went before it (or whose connection was still
+// busy with another question) was never asked, nor counted as asked.
+bool ClassPoll::wasAsked(const Program& program) {
+    return !(program.state == State::Skipped && !program.missing);
+}
+
 // The connections that are up: one found dead is no program of any name.
 QSet<SharedPlayers::Connection> ClassPoll::liveConnections() const {
     QSet<SharedPlayers::Connection> live;
@@ -242,7 +248,8 @@ void ClassPoll::replace(SharedPlayers::Connection connection) {
     for (Program& q : programs_) {
         if (q.connection != connection || q.replaced) continue;
         q.replaced = true;
-        --report_.asked;
+        // Undone as it was counted: every one taken over has given up.
+        if (wasAsked(q)) --report_.asked;
         --report_.skipped;
         if (server_.connectionId(q.slot) == connection) server_.dropSlot(q.slot);
     }
@@ -346,9 +353,8 @@ void ClassPoll::collectMissing() {
     report_.missing.clear();
     report_.programs.clear();
     for (const Program& p : programs_) {
-        // One that went before its first question was never asked; an old connection of a
-        // computer that answered anew was no program.
-        if ((p.state == State::Skipped && !p.missing) || p.replaced) continue;
+        // An old connection of a computer that answered anew was no program.
+        if (!wasAsked(p) || p.replaced) continue;
         const bool gone = p.missing && (*p.missing == PollReport::Why::Left || *p.missing == PollReport::Why::Dropped);
         // The name given in this poll, else what the connection is known by now (a host name
         // may have been found meanwhile), else what it was known by when the poll began.

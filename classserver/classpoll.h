@@ -179,6 +179,7 @@ private:
     void settle(size_t i, State state, std::optional<PollReport::Why> why = std::nullopt);
     void importNext();
     static bool mayName(const Program& program, const QString& computer);
+    static bool wasAsked(const Program& program);
     QSet<SharedPlayers::Connection> liveConnections() const;
     bool checkShared(size_t i);
     void replace(SharedPlayers::Connection connection);

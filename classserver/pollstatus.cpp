@@ -49,6 +49,11 @@ QString numberWord(int n) {
     return n >= 0 && n < 10 ? QLatin1String(words[n]) : QLocale().toString(n);
 }
 
+// The computer name as players are told by it.
+QString computerOf(const PollReport::Shared& s) {
+    return s.computer.isEmpty() ? QStringLiteral("a computer of no name") : s.computer;
+}
+
 // "two student programs call themselves PC-TWIN and both hold "
 QString sharedLead(const PollReport::Shared& s) {
     const QString programs = numberWord(s.programs) + QStringLiteral(" student programs ");
@@ -80,7 +85,7 @@ QString ownNames(const QVector<PollReport::Shared>& shared, bool brief = false) 
 // a new address) or another computer of the name (asleep, or gone), and says what it knows.
 // "Kai, Lu of PC-LAP not imported: an earlier program of that name, from another address, ..."
 QString unsureText(const PollReport::Shared& s, bool brief) {
-    const QString computer = s.computer.isEmpty() ? QStringLiteral("a computer of no name") : s.computer;
+    const QString computer = computerOf(s);
     const QString players = s.players.join(QStringLiteral(", ")) + QStringLiteral(" of ") + computer;
     const bool one = s.programs <= 2;
     if (brief) {
@@ -256,8 +261,7 @@ QString pollStatusText(const PollStatus& status, const std::function<int(const Q
     } else {
         for (const PollReport::Shared& s : seen)
             for (const QString& player : s.players)
-                sharedEntries << player + QStringLiteral(" on ") +
-                                     (s.computer.isEmpty() ? QStringLiteral("a computer of no name") : s.computer);
+                sharedEntries << player + QStringLiteral(" on ") + computerOf(s);
     }
     auto sharedText = [&](qsizetype shown, bool brief) {
         QStringList sentences;

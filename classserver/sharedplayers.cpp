@@ -45,12 +45,18 @@ bool SharedPlayers::isSuccessor(Connection newer, Connection older) const {
     return o->address == n->address && o->lastAnswered < n->since;
 }
 
-void SharedPlayers::takeOver(Memory& name, Connection newer, Connection older) {
-    const auto held = name.held.constFind(older);
-    if (held != name.held.cend()) name.held[newer].unite(*held);
+// A connection that takes over an older one's holdings has been there, as its computer, since
+// the older one was.
+void SharedPlayers::inheritSince(Connection newer, Connection older) {
     Given& n = given_[newer];
     const auto o = given_.constFind(older);
     if (o != given_.cend()) n.since = std::min(n.since, o->since);
+}
+
+void SharedPlayers::takeOver(Memory& name, Connection newer, Connection older) {
+    const auto held = name.held.constFind(older);
+    if (held != name.held.cend()) name.held[newer].unite(*held);
+    inheritSince(newer, older);
 }
 
 SharedPlayers::Decision SharedPlayers::decide(const QString& computer, int productBase,
@@ -91,11 +97,9 @@ SharedPlayers::Decision SharedPlayers::decide(const QString& computer, int produ
     if (!name.shared) {
         // Its one program: whatever was held under the name before, it held.
         QSet<QString> all;
-        Given& one = given_[programsNow[0]->connection];
         for (auto it = name.held.cbegin(); it != name.held.cend(); ++it) {
             all.unite(*it);
-            const auto g = given_.constFind(it.key());
-            if (g != given_.cend()) one.since = std::min(one.since, g->since);
+            inheritSince(programsNow[0]->connection, it.key());
         }
         for (const Program* p : std::as_const(programsNow))
             all.unite(QSet<QString>(p->players.cbegin(), p->players.cend()));

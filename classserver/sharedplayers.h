@@ -116,6 +116,7 @@ private:
         int since = 0;
     };
     bool isSuccessor(Connection newer, Connection older) const;
+    void inheritSince(Connection newer, Connection older);
     void takeOver(Memory& name, Connection newer, Connection older);
 
     QHash<Name, Memory> names_;
