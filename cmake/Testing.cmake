@@ -91,11 +91,18 @@ if(XVFB)
            COMMAND ${PROJECT_SOURCE_DIR}/scripts/tests/private_display_test.sh ${PROJECT_SOURCE_DIR})
   set_tests_properties(PrivateDisplays PROPERTIES TIMEOUT 300)
 endif()
-# Starts of scripts/start-tonvale at the same moment while a build is due: one builds, the others
-# wait for it, and one program runs (stand-ins for cmake and the programs, in a copy of the tree).
-add_test(NAME StartsAtOnce
-         COMMAND ${PROJECT_SOURCE_DIR}/scripts/tests/start_tonvale_test.sh ${PROJECT_SOURCE_DIR})
-set_tests_properties(StartsAtOnce PROPERTIES TIMEOUT 300)
+# scripts/start-tonvale in a copy of the tree, with stand-ins for cmake and the programs. Starts at
+# the same moment while a build is due: one builds, the others wait for it, and one program runs.
+# A start stopped while it configures or builds: it says so and stops its build, and the next
+# start builds. A change: a new build folder is none, a top-level file added or removed is one.
+function(_tonvale_start_test name part)
+  add_test(NAME ${name}
+           COMMAND ${PROJECT_SOURCE_DIR}/scripts/tests/start_tonvale_test.sh ${PROJECT_SOURCE_DIR} ${part})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+endfunction()
+_tonvale_start_test(StartsAtOnce together)
+_tonvale_start_test(StartsAfterStop stopped)
+_tonvale_start_test(StartsAfterChange changes)
 function(tonvale_add_xvfb_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;SCREENS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
