@@ -1,11 +1,13 @@
 // The mapper's sound through a sound server, as the server sees the engine's stream: a private
 // PulseAudio server with a null sink (started as scripts/silent-sound.sh does), read with
 // pactl, its monitor recorded. Skipped where pulseaudio or its tools are not installed. Real time, a few seconds: the
-// server's own clock is what is tested.
+// server's own clock is what is tested. The long buffer's fade is judged on a server in the
+// test's hand too (FakeSoundServer), where no machine's timing enters the verdict.
 #include "platform/clock.h"
 #include "platform/midi/fluidengine.h"
 #include "platform/midi/pulselib.h"
 #include "platform/midi/pulseoutput.h"
+#include "platform/midi/tests/fakepulseserver.h"
 
 #include <QDir>
 #include <algorithm>
@@ -25,6 +27,116 @@
 using namespace platform;
 
 namespace {
+
+// What a sink played (the louder channel of each frame, on a 16-bit sample's scale, 44.1 kHz)
+// from frame `from` on, a value each ms: the loudest frame of the 5 ms from there (longer than a
+// period of the notes played).
+std::vector<int> levelsEachMs(const std::vector<int>& heard, size_t from) {
+    std::vector<int> out;
+    for (size_t f = from; f + 5 * 44 <= heard.size(); f += 44)
+        out.push_back(*std::max_element(heard.begin() + long(f), heard.begin() + long(f) + 5 * 44));
+    return out;
+}
+
+// An engine whose output asks for a long buffer of `scheduledMs`: what a test drops or cuts is
+// still held there when it acts. Null where it cannot sound.
+std::unique_ptr<FluidSynthEngine> engineWithLongBuffer(int scheduledMs) {
+    FluidSynthEngine::Options o;
+    o.pulse.scheduledMs = scheduledMs;
+    auto engine = std::make_unique<FluidSynthEngine>(o);
+    if (!engine->isReady() || engine->acquireOutput({"pulseaudio"}) != MidiOk || !engine->pulseOutput())
+        return nullptr;
+    return engine;
+}
+
+quint32 noteOn(int key) { return packShortMessage(0x90, quint8(key), 100); }
+quint32 noteOff(int key) { return packShortMessage(0x80, quint8(key)); }
+
+// A question of one high reed organ note of `lengthMs` (one level for as long as it is held, its
+// period about a ms: what is heard of it each ms steps no further), dropped while the long buffer
+// still holds it as the next question starts (a speaker pressed while it sounded, the press
+// acting at its end): whether the synthesizer is done with it (the output back on its short
+// buffer) or it still sounds there (a long ring-out, or a question stopped, its notes ended as
+// the port ends them).
+struct LongBufferCase {
+    const char* what;
+    int lengthMs;
+    bool ringsOut;   // the next one comes once it has rung out in the synthesizer
+};
+const LongBufferCase kLongBufferCases[] = {{"rung out in the synthesizer", 2500, true},
+                                           {"still sounding there", 8000, false}};
+
+// The question's sound, heard from frame `from` on, ends in a fade of a few tens of ms, not in a
+// step (a click) down to what rings on after it (its reverb, under a quarter of it); nothing of
+// it comes back after the fade, and the next question, whose note comes 100 ms after its start,
+// is heard just after, not a long buffer later.
+void judgeFadeOut(const std::vector<int>& heard, size_t from, int lengthMs) {
+    // In ms from the first sound: its level, and where it falls below half of it.
+    const std::vector<int> levels = levelsEachMs(heard, from);
+    auto first = [&](size_t at, const std::function<bool(int)>& is) {
+        while (at < levels.size() && !is(levels[at])) ++at;
+        return at;
+    };
+    const size_t start = first(0, [](int v) { return v >= 2000; });
+    ASSERT_LT(start + 300, levels.size());
+    const int level = *std::max_element(levels.begin() + long(start) + 50, levels.begin() + long(start) + 250);
+    const size_t half = first(start + 250, [&](int v) { return v < level / 2; });
+    ASSERT_LT(half, start + size_t(lengthMs) - 200) << "dropped only after it was heard to its end";
+    // Then only the reverb until the next question's note.
+    ASSERT_LT(half + 90, levels.size());
+    const int after = *std::max_element(levels.begin() + long(half) + 40, levels.begin() + long(half) + 90);
+    EXPECT_LT(after, level / 4) << "the dropped sound comes back after its fade";
+    // Where it is half way down to that, and where a tenth of the way above it: a fade of 30 ms
+    // takes 12 ms from one to the other, a step none.
+    const size_t middle = first(start + 250, [&](int v) { return v < after + (level - after) / 2; });
+    const size_t low = first(middle, [&](int v) { return v < after + (level - after) / 10; });
+    EXPECT_GE(low - middle, 8u) << "half way down to " << after << " to a tenth above it in " << low - middle
+                                << " ms (level " << level << ")";
+    const size_t nextNote = first(half + 90, [&](int v) { return v >= level / 2; });
+    EXPECT_LE(nextNote - half, 400u) << "the next question is heard " << nextNote - half << " ms after the fade";
+}
+
+// A key held, heard from frame `from` on, while the next question starts at frame `beforeNext`,
+// the output back on its short buffer after a first question whose long buffer held silence: it
+// stops on the short buffer, and the long buffer's silence and its fade leave a gap before it
+// sounds on after the fade, coming in from silence over a few ms, not at once at its level (a
+// click). The first ms of it is below half the level it has 10 ms on, and it is at its level 5 ms
+// in.
+void judgeFadeIn(const std::vector<int>& h, size_t from, size_t beforeNext) {
+    const std::vector<int> levels = levelsEachMs(h, from);
+    auto first = [&](size_t at, const std::function<bool(int)>& is) {
+        while (at < levels.size() && !is(levels[at])) ++at;
+        return at;
+    };
+    const size_t start = first(0, [](int v) { return v >= 2000; });
+    ASSERT_LT(start + 300, levels.size());
+    const int level = *std::max_element(levels.begin() + long(start) + 50, levels.begin() + long(start) + 250);
+    // The last gap heard (the short buffer may run dry on a loaded machine too, and the long one
+    // does not).
+    size_t gap = levels.size(), back = levels.size();
+    for (size_t ms = start, quiet = 0; ms < levels.size(); ++ms) {
+        quiet = levels[ms] < level / 20 ? quiet + 1 : 0;
+        if (quiet >= 20 && (ms + 1 == levels.size() || levels[ms + 1] >= level / 20)) {
+            gap = ms + 1 - quiet;
+            back = ms + 1;
+        }
+    }
+    ASSERT_LT(back + 30, levels.size()) << "the key never sounded on after the next question started";
+    ASSERT_GE(gap + 5, (beforeNext - from) / 44)
+        << "no silence before the key sounded on: the long buffer was not faded out";
+    // Its first sample above a whisper of its level, and the loudest of its first ms, of the
+    // ms from 5 ms on and of those 10 to 20 ms on.
+    size_t at = from + (back - 1) * 44;
+    while (at < h.size() && h[at] < level / 50) ++at;
+    ASSERT_LT(at + 20 * 44, h.size());
+    const auto loudest = [&](int fromMs, int toMs) {
+        return *std::max_element(h.begin() + long(at) + fromMs * 44, h.begin() + long(at) + toMs * 44);
+    };
+    const int firstMs = loudest(0, 1), fiveMs = loudest(5, 10), later = loudest(10, 20);
+    EXPECT_LT(firstMs, later / 2) << "it comes back at " << firstMs << " in its first ms, at " << later
+                                  << " 10 ms on: a step from silence";
+    EXPECT_GT(fiveMs, later * 7 / 10) << "5 ms in it is at " << fiveMs << ", 10 ms on at " << later;
+}
 
 class SoundServer : public ::testing::Test {
 protected:
@@ -99,15 +211,6 @@ protected:
             heard_.push_back(std::max(std::abs(int(samples[2 * f])), std::abs(int(samples[2 * f + 1]))));
         return heard_;
     }
-    // The level heard from frame `from` on, a value each ms: the loudest frame of the 5 ms
-    // from there (longer than a period of the notes played).
-    std::vector<int> levelsMs(size_t from) {
-        const std::vector<int>& h = heard();
-        std::vector<int> out;
-        for (size_t f = from; f + 5 * 44 <= h.size(); f += 44)
-            out.push_back(*std::max_element(h.begin() + long(f), h.begin() + long(f) + 5 * 44));
-        return out;
-    }
     // Something louder than a whisper has been heard from frame `from` on, `ms` ago or more.
     bool loudFor(size_t from, int ms) {
         const std::vector<int>& h = heard();
@@ -124,29 +227,23 @@ protected:
         return out;
     }
 
-    // An engine whose output renders four seconds ahead on its long buffer: what a test drops
-    // or cuts is still held there when it acts, on a loaded machine too. Null where it cannot
-    // sound.
-    static std::unique_ptr<FluidSynthEngine> longBufferEngine() {
-        FluidSynthEngine::Options o;
-        o.pulse.scheduledMs = 8000;
-        auto engine = std::make_unique<FluidSynthEngine>(o);
-        if (!engine->isReady() || engine->acquireOutput({"pulseaudio"}) != MidiOk || !engine->pulseOutput())
-            return nullptr;
-        return engine;
-    }
+    // An engine whose output renders four seconds ahead on its long buffer (the server leaves
+    // the stream about half the delay asked), on a loaded machine too.
+    static std::unique_ptr<FluidSynthEngine> longBufferEngine() { return engineWithLongBuffer(8000); }
 
-    // A plain user's synthesizer and sound server run without real-time priority: on a busy
-    // machine they are woken late, the output runs dry, and what the sink plays shows the
-    // machine, not the code. A test that judges the samples to the ms does an attempt in which
-    // this process was woken late again, a few times at most; where the machine never let one
-    // run in time it says so and skips (run as root, the sound server has real-time priority
-    // and the attempts run in time on a busy machine too).
+    // On a busy machine the synthesizer and the sound server may be woken late (as root too):
+    // the output runs dry, and what the sink plays shows the machine, not the code. The test sees
+    // only how late its own process is woken, which on such a machine is late as well: a test
+    // that judges the samples to the ms does an attempt again in which that came late, a few
+    // times at most, and where none came in time it says so and skips. The fade is judged on
+    // every machine by FakeSoundServer's tests; these check that a real server plays it the same.
     static constexpr int kAttempts = 5;
     static constexpr long kLateUs = 8000;
     static std::string neverInTime(long lateUs) {
-        return "this machine woke the sound up to " + std::to_string(lateUs / 1000) + " ms late in each of " +
-               std::to_string(kAttempts) + " attempts: what the sink played cannot be judged";
+        return "this test's own 1 ms sleeps woke up to " + std::to_string(lateUs / 1000) + " ms late in each of " +
+               std::to_string(kAttempts) +
+               " attempts: the sound server may have been woken as late, and what the sink played cannot be judged "
+               "(FakeSoundServer's tests judge the fade)";
     }
     // How late this process is woken while it lives: the most a sleep of 1 ms overslept.
     class Lateness {
@@ -299,21 +396,10 @@ TEST_F(SoundServer, ClicksSentOnceLiveNotesAreReadyAreHeardAsFarApartAsSent) {
     engine.releaseOutput();
 }
 
-// A question's sound that the long buffer still holds when the next question starts (a speaker
-// pressed while it sounded, the press acting at its end) ends in a fade of a few tens of ms, not
-// in a step from loud to silence (a click): whether the synthesizer is done with it (the output
-// back on its short buffer) or it still sounds there (a long ring-out, or a question stopped,
-// its notes ended as the port ends them). Nothing of it comes back after the fade (its reverb
-// rings on, a fraction of it), and the next question starts just after, not a long buffer
-// later. Judged on the sink's own samples; the waits for the moments asked for are bounds only
-// against a hang.
+// What the long buffer holds fades out when the next question starts (judgeFadeOut), on the
+// sink's own samples; the waits for the moments asked for are bounds only against a hang.
 TEST_F(SoundServer, WhatTheLongBufferHoldsFadesOutWhenTheNextQuestionStarts) {
-    struct Case {
-        const char* what;
-        int lengthMs;    // the question's one note
-        bool ringsOut;   // the next one comes once it has rung out in the synthesizer
-    };
-    for (const Case& c : {Case{"rung out in the synthesizer", 2500, true}, Case{"still sounding there", 8000, false}}) {
+    for (const LongBufferCase& c : kLongBufferCases) {
         SCOPED_TRACE(c.what);
         size_t from = 0;
         long late = 0;
@@ -323,14 +409,12 @@ TEST_F(SoundServer, WhatTheLongBufferHoldsFadesOutWhenTheNextQuestionStarts) {
             const std::unique_ptr<FluidSynthEngine> engine = longBufferEngine();
             ASSERT_TRUE(engine);
             PulseOutput* out = engine->pulseOutput();
-            const auto on = [](int key) { return packShortMessage(0x90, quint8(key), 100); };
-            const auto off = [](int key) { return packShortMessage(0x80, quint8(key)); };
-            engine->send(packShortMessage(0xC0, 19));   // an organ: one level for as long as it is held
+            engine->send(packShortMessage(0xC0, 20));   // a reed organ
             const int source = engine->newSource();
             from = heard().size();
             const Lateness lateness;
             const qint64 now = Clock::instance().nowMs();
-            engine->schedule(source, {{now, on(60)}, {now + c.lengthMs, off(60)}});
+            engine->schedule(source, {{now, noteOn(84)}, {now + c.lengthMs, noteOff(84)}});
             // (Every wait listens on, so that what is heard keeps up with the sink.)
             ASSERT_TRUE(waitUntil([&] { return loudFor(from, 300); }, 60000)) << "the question is not heard";
             if (c.ringsOut) {
@@ -343,9 +427,9 @@ TEST_F(SoundServer, WhatTheLongBufferHoldsFadesOutWhenTheNextQuestionStarts) {
             }
             // The next question, as the port plays it: the last one dropped, its notes ended.
             engine->unschedule(source);
-            if (!c.ringsOut) engine->send(off(60));
+            if (!c.ringsOut) engine->send(noteOff(84));
             const qint64 next = Clock::instance().nowMs();
-            engine->schedule(source, {{next + 100, on(67)}, {next + 600, off(67)}});
+            engine->schedule(source, {{next + 100, noteOn(67)}, {next + 600, noteOff(67)}});
             const size_t atCut = heard().size();
             ASSERT_TRUE(waitUntil([&] { return heard().size() >= atCut + 1000 * 44; }, 60000));
             late = lateness.worstUs();
@@ -354,36 +438,12 @@ TEST_F(SoundServer, WhatTheLongBufferHoldsFadesOutWhenTheNextQuestionStarts) {
             if (late <= kLateUs) break;
             if (attempt == kAttempts) GTEST_SKIP() << neverInTime(late);
         }
-
-        // In ms from the first sound: its level, where it falls below half of it (the fade's
-        // middle), and where below a tenth (a fade of 30 ms takes 12 ms from one to the other).
-        const std::vector<int> levels = levelsMs(from);
-        auto first = [&](size_t at, const std::function<bool(int)>& is) {
-            while (at < levels.size() && !is(levels[at])) ++at;
-            return at;
-        };
-        const size_t start = first(0, [](int v) { return v >= 2000; });
-        ASSERT_LT(start + 300, levels.size());
-        const int level = *std::max_element(levels.begin() + long(start) + 50, levels.begin() + long(start) + 250);
-        const size_t half = first(start + 250, [&](int v) { return v < level / 2; });
-        const size_t quiet = first(half, [&](int v) { return v < level / 10; });
-        ASSERT_LT(half, start + size_t(c.lengthMs) - 200) << "dropped only after it was heard to its end";
-        EXPECT_GE(quiet - half, 8u) << "from half its level to a tenth in " << quiet - half << " ms (level " << level
-                                    << ")";
-        // Then only the reverb until the next question's note, which comes 100 ms after its start.
-        ASSERT_LT(half + 90, levels.size());
-        const int between = *std::max_element(levels.begin() + long(half) + 40, levels.begin() + long(half) + 90);
-        EXPECT_LT(between, level / 2) << "the dropped sound comes back after its fade";
-        const size_t nextNote = first(half + 90, [&](int v) { return v >= level / 2; });
-        EXPECT_LE(nextNote - half, 400u) << "the next question is heard " << nextNote - half << " ms after the fade";
+        judgeFadeOut(heard(), from, c.lengthMs);
     }
 }
 
-// What the synthesizer renders after a fade comes in from silence over a few ms, not at once at
-// its level (a click): a key held while the next question starts, the output back on its short
-// buffer after a first one, sounds on after the long buffer's fade. The first ms of it is
-// below half the level it has 10 ms on, and it is at its level 5 ms in. Judged on the sink's own
-// samples; the waits are bounds only against a hang.
+// What sounds on after a fade comes in from silence (judgeFadeIn), on the sink's own samples;
+// the waits are bounds only against a hang.
 TEST_F(SoundServer, WhatSoundsOnAfterAFadeComesInFromSilence) {
     size_t from = 0, beforeNext = 0;
     long late = 0;
@@ -395,7 +455,7 @@ TEST_F(SoundServer, WhatSoundsOnAfterAFadeComesInFromSilence) {
         const int source = engine->newSource();
         // A question of one silent message: rendered at once, and the output goes back to the
         // short buffer while the long one plays out what it holds.
-        engine->schedule(source, {{Clock::instance().nowMs(), packShortMessage(0xC0, 19)}});   // an organ
+        engine->schedule(source, {{Clock::instance().nowMs(), packShortMessage(0xC0, 20)}});   // a reed organ
         ASSERT_TRUE(waitUntil(
             [&] {
                 heard();
@@ -405,7 +465,7 @@ TEST_F(SoundServer, WhatSoundsOnAfterAFadeComesInFromSilence) {
         // A high key held (a period is well under a ms), heard at its level.
         from = heard().size();
         const Lateness lateness;
-        engine->send(packShortMessage(0x90, 93, 100));
+        engine->send(noteOn(93));
         ASSERT_TRUE(waitUntil([&] { return loudFor(from, 300); }, 60000)) << "the key is not heard";
         // The next question: the long buffer fades out from a little after what is heard, and
         // the key sounds on after the fade.
@@ -413,49 +473,14 @@ TEST_F(SoundServer, WhatSoundsOnAfterAFadeComesInFromSilence) {
         engine->schedule(source, {{Clock::instance().nowMs() + 1000, packShortMessage(0xB0, 7, 100)}});
         EXPECT_TRUE(out->scheduledBuffer());
         ASSERT_TRUE(waitUntil([&] { return heard().size() >= beforeNext + 1000 * 44; }, 60000));
-        engine->send(packShortMessage(0x80, 93));
+        engine->send(noteOff(93));
         late = lateness.worstUs();
         engine->silence();
         engine->releaseOutput();
         if (late <= kLateUs) break;
         if (attempt == kAttempts) GTEST_SKIP() << neverInTime(late);
     }
-
-    const std::vector<int>& h = heard();
-    const std::vector<int> levels = levelsMs(from);
-    auto first = [&](size_t at, const std::function<bool(int)>& is) {
-        while (at < levels.size() && !is(levels[at])) ++at;
-        return at;
-    };
-    const size_t start = first(0, [](int v) { return v >= 2000; });
-    ASSERT_LT(start + 300, levels.size());
-    const int level = *std::max_element(levels.begin() + long(start) + 50, levels.begin() + long(start) + 250);
-    // The key stops on the short buffer as the next question starts, and the long buffer's
-    // silence and its fade leave a gap before it sounds on: the last one heard (the short buffer
-    // may run dry on a loaded machine too, and the long one does not).
-    size_t gap = levels.size(), back = levels.size();
-    for (size_t ms = start, quiet = 0; ms < levels.size(); ++ms) {
-        quiet = levels[ms] < level / 20 ? quiet + 1 : 0;
-        if (quiet >= 20 && (ms + 1 == levels.size() || levels[ms + 1] >= level / 20)) {
-            gap = ms + 1 - quiet;
-            back = ms + 1;
-        }
-    }
-    ASSERT_LT(back + 30, levels.size()) << "the key never sounded on after the next question started";
-    ASSERT_GE(gap + 5, (beforeNext - from) / 44)
-        << "no silence before the key sounded on: the long buffer was not faded out";
-    // Its first sample above a whisper of its level, and the loudest of its first ms, of the
-    // ms from 5 ms on and of those 10 to 20 ms on.
-    size_t at = from + (back - 1) * 44;
-    while (at < h.size() && h[at] < level / 50) ++at;
-    ASSERT_LT(at + 20 * 44, h.size());
-    const auto loudest = [&](int fromMs, int toMs) {
-        return *std::max_element(h.begin() + long(at) + fromMs * 44, h.begin() + long(at) + toMs * 44);
-    };
-    const int firstMs = loudest(0, 1), fiveMs = loudest(5, 10), later = loudest(10, 20);
-    EXPECT_LT(firstMs, later / 2) << "it comes back at " << firstMs << " in its first ms, at " << later
-                                  << " 10 ms on: a step from silence";
-    EXPECT_GT(fiveMs, later * 7 / 10) << "5 ms in it is at " << fiveMs << ", 10 ms on at " << later;
+    judgeFadeIn(heard(), from, beforeNext);
 }
 
 // An output that cannot be had gives back everything it made on the way, whichever step fails:
@@ -492,6 +517,74 @@ TEST_F(SoundServer, AnOutputThatFailsToOpenReleasesWhatItMade) {
         EXPECT_EQ(faults.made.load(), c.made) << c.what;
         EXPECT_EQ(faults.released.load(), faults.made.load()) << c.what;
     }
+}
+
+// The fade of the long buffer on a server in the test's hand (FakePulseServer): the output's own
+// code renders, fades and writes as it does for a real server, and the sink plays only when the
+// test says so, on a virtual clock that moves with it. What it plays is the same on a busy
+// machine as on a quiet one, so these judge the fade everywhere, with the same judgements as
+// the real server's tests above.
+class FakeSoundServer : public ::testing::Test {
+protected:
+    // Four seconds ahead on its long buffer, as SoundServer's engine is on a real server (which
+    // leaves the stream half the delay asked; this one the whole).
+    static std::unique_ptr<FluidSynthEngine> longBufferEngine() { return engineWithLongBuffer(4000); }
+    // Plays on, 10 ms at a time, until `done` (at most `ms`).
+    bool playUntil(const std::function<bool()>& done, int ms) {
+        for (int played = 0; !done() && played < ms; played += 10) server_.play(10);
+        return done();
+    }
+
+    VirtualClock clock_;
+    ClockOverride clockInUse_{&clock_};
+    FakePulseServer server_{44100, &clock_};
+};
+
+TEST_F(FakeSoundServer, WhatTheLongBufferHoldsFadesOutWhenTheNextQuestionStarts) {
+    for (const LongBufferCase& c : kLongBufferCases) {
+        SCOPED_TRACE(c.what);
+        const std::unique_ptr<FluidSynthEngine> engine = longBufferEngine();
+        ASSERT_TRUE(engine);
+        PulseOutput* out = engine->pulseOutput();
+        engine->send(packShortMessage(0xC0, 20));   // a reed organ
+        const int source = engine->newSource();
+        const size_t from = server_.heard().size();
+        const qint64 now = clock_.nowMs();
+        engine->schedule(source, {{now, noteOn(84)}, {now + c.lengthMs, noteOff(84)}});
+        server_.play(300);
+        // The synthesizer, four seconds ahead, is done with the short one long before its end is
+        // heard.
+        if (c.ringsOut) {
+            ASSERT_TRUE(playUntil([&] { return !out->scheduledBuffer(); }, 4000));
+        }
+        ASSERT_EQ(out->scheduledBuffer(), !c.ringsOut) << "the question's buffer";
+        // The next question, as the port plays it: the last one dropped, its notes ended.
+        engine->unschedule(source);
+        if (!c.ringsOut) engine->send(noteOff(84));
+        const qint64 next = clock_.nowMs();
+        engine->schedule(source, {{next + 100, noteOn(67)}, {next + 600, noteOff(67)}});
+        server_.play(1000);
+        judgeFadeOut(server_.heard(), from, c.lengthMs);
+    }
+}
+
+TEST_F(FakeSoundServer, WhatSoundsOnAfterAFadeComesInFromSilence) {
+    const std::unique_ptr<FluidSynthEngine> engine = longBufferEngine();
+    ASSERT_TRUE(engine);
+    PulseOutput* out = engine->pulseOutput();
+    const int source = engine->newSource();
+    // A question of one silent message; the output goes back to the short buffer while the long
+    // one plays out the silence it holds.
+    engine->schedule(source, {{clock_.nowMs(), packShortMessage(0xC0, 20)}});   // a reed organ
+    ASSERT_TRUE(playUntil([&] { return !out->scheduledBuffer(); }, 4000));
+    const size_t from = server_.heard().size();
+    engine->send(noteOn(93));
+    server_.play(300);
+    const size_t beforeNext = server_.heard().size();
+    engine->schedule(source, {{clock_.nowMs() + 1000, packShortMessage(0xB0, 7, 100)}});
+    EXPECT_TRUE(out->scheduledBuffer());
+    server_.play(1000);
+    judgeFadeIn(server_.heard(), from, beforeNext);
 }
 
 } // namespace
