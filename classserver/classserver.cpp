@@ -111,6 +111,11 @@ QString ClassServer::peerAddress(int slot) const {
     return slotInUse(slot) ? addressText(peers_[slot].socket->peerAddress()) : QString();
 }
 
+platform::Delivery ClassServer::delivery(int slot) const {
+    if (!isConnected(slot)) return platform::Delivery::Gone;
+    return platform::deliveryOf(peers_[slot].socket->socketDescriptor());
+}
+
 // A teacher reads computer names, not addresses: the name is looked up while the program is
 // connected, so that a poll finds it ready and never waits for it.
 void ClassServer::lookUpHostName(const QHostAddress& address) {

@@ -15,6 +15,8 @@
 #include <functional>
 #include <map>
 
+#include "platform/net/delivery.h"
+
 class QTcpServer;
 class QTcpSocket;
 
@@ -104,6 +106,9 @@ public:
     // The address a slot's client connects from, an IPv4 one in its plain form; empty for a
     // free slot.
     QString peerAddress(int slot) const;
+    // Whether the computer of a slot's client has acknowledged what was sent to it (the system's
+    // TCP tells, whatever the program does); Gone for a free slot or a connection no longer up.
+    platform::Delivery delivery(int slot) const;
     // The connection of a slot, by a number no other connection of this server has had (a slot
     // is used again once its client has gone); 0 for a free slot.
     quint64 connectionId(int slot) const { return slotInUse(slot) ? peers_[slot].id : 0; }

@@ -29,16 +29,18 @@ function(_tonvale_unity_test name)
       PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
 
-# tonvale_add_test(<name> SOURCES <files...> LIBS <libs...> [PLATFORM <platform>] [OWN_MOUNTS] [WHO_RUNS])
+# tonvale_add_test(<name> SOURCES <files...> LIBS <libs...> [PLATFORM <platform>] [OWN_MOUNTS] [OWN_NETWORK] [WHO_RUNS])
 # One GoogleTest executable per module's tests/ folder, run offscreen by the shared test main.
 # PLATFORM gives the offscreen platform's options (default "offscreen"), such as a file of
 # screens to simulate: "offscreen:configfile=<file.json>". OWN_MOUNTS runs each test in a mount
 # namespace of its own (scripts/in-own-mounts), where it may mount small file systems
-# (common/testing/ownfilesystem.h). WHO_RUNS (implied by OWN_MOUNTS) labels the tests whose
-# outcome may depend on who runs them ("whoruns"): a data folder's lock, a folder or disk that
-# refuses writing. Run as root, .ci/run runs them once more as a plain user (scripts/test-as-user).
+# (common/testing/ownfilesystem.h). OWN_NETWORK runs each test in a network namespace of its own
+# (scripts/in-own-network), where it may make a network of computers whose packets it loses
+# (common/testing/ownnetwork.h). WHO_RUNS (implied by both) labels the tests whose outcome may
+# depend on who runs them ("whoruns"): a data folder's lock, a folder or disk that refuses
+# writing, a namespace a plain user may not make. Run as root, .ci/run runs them once more as a plain user (scripts/test-as-user).
 function(tonvale_add_test name)
-  cmake_parse_arguments(T "OWN_MOUNTS;WHO_RUNS" "PLATFORM" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "OWN_MOUNTS;OWN_NETWORK;WHO_RUNS" "PLATFORM" "SOURCES;LIBS" ${ARGN})
   if(NOT T_PLATFORM)
     set(T_PLATFORM offscreen)
   endif()
@@ -52,9 +54,11 @@ function(tonvale_add_test name)
   if(T_OWN_MOUNTS)
     # The test discovery runs each test through it: it is the program's "emulator".
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/in-own-mounts)
+  elseif(T_OWN_NETWORK)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/in-own-network)
   endif()
   set(labels "")
-  if(T_OWN_MOUNTS OR T_WHO_RUNS)
+  if(T_OWN_MOUNTS OR T_OWN_NETWORK OR T_WHO_RUNS)
     set(labels LABELS whoruns)
   endif()
   # One variable only: the discovery hands the properties on as a plain list, so a second entry

@@ -1,5 +1,7 @@
 #pragma once
 // A scripted class-link client on a raw socket, for answers no real student program gives.
+#include <gtest/gtest.h>
+
 #include <QHostAddress>
 #include <QObject>
 #include <QStringList>
@@ -21,23 +23,24 @@ public:
     QTcpSocket socket;
 
     // It connects from `from` when given: every 127.x.y.z is this computer's, so each client
-    // of a test may be a computer of its own, as on a network, where two never share one.
+    // of a test may be a computer of its own, as on a network, where two never share one. A
+    // machine where only 127.0.0.1 can be bound fails the test, saying so, rather than letting
+    // every client be one computer.
     explicit FakeClient(quint16 port, const QHostAddress& from = QHostAddress()) {
-        connect(&socket, &QTcpSocket::readyRead, this, [this] {
-            buffer_ += socket.readAll();
-            int end;
-            while ((end = buffer_.indexOf("\r\n")) >= 0) {
-                const QString line = QString::fromUtf8(buffer_.left(end));
-                buffer_.remove(0, end + 2);
-                requests << line;
-                const int marker = line.indexOf(":<");
-                const QString command = marker >= 0 ? line.left(marker) : line;
-                if (asleep_) held_ << command;
-                else if (onRequest) onRequest(*this, command);
-            }
-        });
-        if (!from.isNull()) socket.bind(from);
+        listen();
+        if (!from.isNull() && !socket.bind(from))
+            ADD_FAILURE() << "a test client cannot connect from " << from.toString().toStdString() << ": "
+                          << socket.errorString().toStdString();
         socket.connectToHost(QHostAddress::LocalHost, port);
+    }
+    // On a connection already made (of a computer of a test network's own, say).
+    struct Connected {
+        qintptr descriptor;
+    };
+    explicit FakeClient(Connected connected) {
+        listen();
+        if (!socket.setSocketDescriptor(connected.descriptor))
+            ADD_FAILURE() << "a test client cannot take its connection: " << socket.errorString().toStdString();
     }
     bool waitConnected() {
         return waitUntil([this] { return socket.state() == QAbstractSocket::ConnectedState; });
@@ -51,8 +54,9 @@ public:
         QTimer::singleShot(ms, this, [this, bytes] { send(bytes); });
     }
     bool closed() const { return socket.state() == QAbstractSocket::UnconnectedState; }
-    // Asleep, as a laptop with its lid shut: its connection stays open and it answers nothing;
-    // woken, it answers what it was asked meanwhile, late.
+    // Silent, as a frozen program on a computer that is up: its connection stays open and its
+    // computer acknowledges what comes, but it answers nothing; woken, it answers what it was
+    // asked meanwhile, late.
     void sleep() { asleep_ = true; }
     void wake() {
         asleep_ = false;
@@ -72,6 +76,21 @@ public:
     }
 
 private:
+    void listen() {
+        connect(&socket, &QTcpSocket::readyRead, this, [this] {
+            buffer_ += socket.readAll();
+            int end;
+            while ((end = buffer_.indexOf("\r\n")) >= 0) {
+                const QString line = QString::fromUtf8(buffer_.left(end));
+                buffer_.remove(0, end + 2);
+                requests << line;
+                const int marker = line.indexOf(":<");
+                const QString command = marker >= 0 ? line.left(marker) : line;
+                if (asleep_) held_ << command;
+                else if (onRequest) onRequest(*this, command);
+            }
+        });
+    }
     QByteArray buffer_;
     bool asleep_ = false;
     QStringList held_;
@@ -102,11 +121,21 @@ inline int deadlinesFallNow(classserver::ClassServer& server, int ofMs = 0) {
     return running;
 }
 
+// Whether the computers of the clients the server waits on have acknowledged what they were
+// sent, or are known not to: what a deadline of seconds always leaves time for (a computer that
+// is up acknowledges within a delayed acknowledgement's few ms).
+inline bool deliveriesKnown(const classserver::ClassServer& server) {
+    for (int slot = 1; slot <= server.highestSlot(); ++slot)
+        if (server.busy(slot) && server.delivery(slot) == platform::Delivery::Pending) return false;
+    return true;
+}
+
 // Once the server waits only on the given number of silent clients (and they have been asked
 // what they will not answer, when `asked` says so), their deadlines fall: every answer that is
 // coming has come, however slow the machine.
 inline bool silentOnesTimeOut(classserver::ClassServer& server, int silent, const std::function<bool()>& asked = {}) {
-    if (!waitUntil([&] { return requestsWaiting(server) == silent && (!asked || asked()); })) return false;
+    if (!waitUntil([&] { return requestsWaiting(server) == silent && (!asked || asked()) && deliveriesKnown(server); }))
+        return false;
     return deadlinesFallNow(server) == silent;
 }
 
