@@ -162,6 +162,9 @@ void ClassPoll::settle(size_t i, State state, std::optional<PollReport::Why> why
     p.state = state;
     p.missing = why;
     if (state == State::Skipped) ++report_.skipped;
+    // A silent one whose computer acknowledged is up: remembered, though no program of its name
+    // may be decided at this Refresh.
+    if (why == PollReport::Why::NoAnswer) unreached(p);
     emit progress(report_.answered, report_.asked);
     if (!starting_) importNext();
 }
@@ -202,6 +205,23 @@ QSet<SharedPlayers::Connection> ClassPoll::liveConnections() const {
     return live;
 }
 
+// Whether a program that gave nothing at this poll is gone, or its computer has not acknowledged
+// what it was sent; one whose computer acknowledged is remembered as up. One whose question is
+// still unacknowledged, but not yet for a whole retransmission timeout, is neither: too soon to
+// tell (a Refresh stopped at once).
+bool ClassPoll::unreached(const Program& program) {
+    if (program.missing == PollReport::Why::Dropped) return false;  // it spoke, if out of turn
+    if (server_.connectionId(program.slot) != program.connection) return true;
+    switch (server_.delivery(program.slot)) {
+    case platform::Delivery::Acknowledged: shared_.acknowledged(program.connection); return false;
+    case platform::Delivery::Unacknowledged:
+    case platform::Delivery::Gone: return true;
+    case platform::Delivery::Pending:
+    case platform::Delivery::Unknown: return false;
+    }
+    return false;
+}
+
 // Whether the profile of program i may be imported now, with what it leaves out decided; false
 // while it waits for a name, or for the players of its name's programs to be read. Every program
 // of its computer name and product is decided at once, those that gave a profile in this poll
@@ -226,12 +246,24 @@ bool ClassPoll::checkShared(size_t i) {
         return false;
     }
     QVector<SharedPlayers::Program> programs;
-    for (size_t j : group) programs.push_back({programs_[j].connection, programs_[j].players.value_or(QStringList())});
+    QSet<QString> addresses;
+    for (size_t j : group) {
+        programs.push_back({programs_[j].connection, programs_[j].players.value_or(QStringList())});
+        addresses.insert(programs_[j].address);
+    }
     for (SharedPlayers::Connection c : silent) {
         const auto q = std::find_if(programs_.cbegin(), programs_.cend(),
                                     [&](const Program& x) { return x.connection == c; });
-        const bool toDeadline = q != programs_.cend() && !q->named && q->missing == PollReport::Why::NoAnswer;
-        programs.push_back({c, {}, false, toDeadline});
+        // One that named its computer in this poll is up, whatever became of its profile.
+        programs.push_back({c, {}, false, q != programs_.cend() && !q->named && unreached(*q)});
+    }
+    // The connections from the addresses of the ones that answered that gave nothing and no
+    // name, or another name before: only an old connection of theirs is any concern of this name.
+    for (const Program& q : programs_) {
+        if (q.named || q.replaced || q.state != State::Skipped || !wasAsked(q) || !addresses.contains(q.address) ||
+            silent.contains(q.connection))
+            continue;
+        if (unreached(q)) programs.push_back({q.connection, {}, false, true, false});
     }
     const SharedPlayers::Decision decision = shared_.decide(p.computer, base, programs);
     for (size_t k = 0; k < group.size(); ++k) {
@@ -374,12 +406,10 @@ void ClassPoll::collectShared() {
     for (const Program& p : programs_) {
         for (const SharedPlayers::LeftOut& out : p.leaveOut) {
             auto entry = std::find_if(report_.shared.begin(), report_.shared.end(), [&](const PollReport::Shared& s) {
-                return s.computer == p.computer && s.programs == out.programs && s.seen == out.seen &&
-                       s.otherAddress == out.otherAddress;
+                return s.computer == p.computer && s.programs == out.programs && s.sharing == out.sharing;
             });
             if (entry == report_.shared.end())
-                entry = report_.shared.insert(report_.shared.end(),
-                                              {p.computer, out.programs, {}, out.seen, out.otherAddress});
+                entry = report_.shared.insert(report_.shared.end(), {p.computer, out.programs, {}, out.sharing});
             if (!entry->players.contains(out.player)) entry->players << out.player;
         }
     }
@@ -416,6 +446,7 @@ void ClassPoll::stop(StopReason reason) {
         p.state = State::Skipped;
         p.missing = PollReport::Why::Stopped;
         ++report_.skipped;
+        unreached(p);  // remembered as up where its computer acknowledged
         asking = true;
     }
     report_.cancelled = true;

@@ -60,8 +60,8 @@ struct PollReport {
                         // profile, or failed to import
     int dropped = 0;    // slots found hung up and freed
     // Old connections of computers that answered anew (a laptop back after its Wi-Fi dropped,
-    // its Tonvale started again), closed where still open: they are no programs, are not
-    // counted as asked nor named as giving nothing, and have not left.
+    // its Tonvale started again; SharedPlayers), closed where still open: they are no programs,
+    // are not counted as asked nor named as giving nothing, and have not left.
     QVector<quint64> replaced;
     int players = 0;    // players written
     int playersSkipped = 0;  // players past the limit of one profile, not written
@@ -113,10 +113,7 @@ struct PollReport {
         QString computer;    // as the programs gave it
         int programs = 0;    // how many programs have held each of the players
         QStringList players;
-        // Two programs of the name were seen answering (SharedPlayers::LeftOut); else the other
-        // ones are earlier programs that have not answered since, from other addresses or not.
-        bool seen = true;
-        bool otherAddress = false;
+        Sharing sharing = Sharing::Seen;  // what is known of the other programs that held them
     };
     QVector<Shared> shared;
 };
@@ -182,6 +179,7 @@ private:
     static bool wasAsked(const Program& program);
     QSet<SharedPlayers::Connection> liveConnections() const;
     bool checkShared(size_t i);
+    bool unreached(const Program& program);
     void replace(SharedPlayers::Connection connection);
     void readPlayers(const std::vector<size_t>& programs);
     void startImport(size_t i);

@@ -54,9 +54,11 @@ QString computerOf(const PollReport::Shared& s) {
     return s.computer.isEmpty() ? QStringLiteral("a computer of no name") : s.computer;
 }
 
-// "two student programs call themselves PC-TWIN and both hold "
+// "two student programs call themselves PC-TWIN and both hold "; of one computer, "two student
+// programs of one computer call themselves PC-DUO and both hold "
 QString sharedLead(const PollReport::Shared& s) {
-    const QString programs = numberWord(s.programs) + QStringLiteral(" student programs ");
+    const QString programs = numberWord(s.programs) + QStringLiteral(" student programs ") +
+                             (s.sharing == Sharing::OneComputer ? QStringLiteral("of one computer ") : QString());
     const QString calling = s.computer.isEmpty() ? QStringLiteral("give no computer name")
                                                  : QStringLiteral("call themselves ") + s.computer;
     const QString all = s.programs == 2 ? QStringLiteral("both") : QStringLiteral("all ") + numberWord(s.programs);
@@ -65,9 +67,11 @@ QString sharedLead(const PollReport::Shared& s) {
 
 // The same in fewer words, for a narrow bar: "two programs named PC-TWIN hold "
 QString sharedLeadBrief(const PollReport::Shared& s) {
-    const QString calling = s.computer.isEmpty() ? QStringLiteral(" programs of no computer name hold ")
-                                                 : QStringLiteral(" programs named ") + s.computer + QStringLiteral(" hold ");
-    return numberWord(s.programs) + calling;
+    const QString of = s.sharing == Sharing::OneComputer ? QStringLiteral(" programs of one computer")
+                                                         : QStringLiteral(" programs");
+    const QString calling = s.computer.isEmpty() ? QStringLiteral(" of no computer name hold ")
+                                                 : QStringLiteral(" named ") + s.computer + QStringLiteral(" hold ");
+    return numberWord(s.programs) + of + calling;
 }
 
 // What to do, in full or in fewer words: every computer of such a name needs a new one.
@@ -80,31 +84,54 @@ QString ownNames(const QVector<PollReport::Shared>& shared, bool brief = false) 
                 : QStringLiteral(": give each of those computers a new name of its own");
 }
 
-// Players left out for an earlier program of the name that has not answered since this one
-// first gave it: Hallbrin cannot tell whether that was this computer before (a laptop back under
-// a new address) or another computer of the name (asleep, or gone), and says what it knows.
-// "Kai, Lu of PC-LAP not imported: an earlier program of that name, from another address, ..."
-QString unsureText(const PollReport::Shared& s, bool brief) {
+// Programs of one computer give its one name: a new name cannot part them, players' names can.
+QString ownPlayerNames(bool brief) {
+    return brief ? QStringLiteral(": give each child a player name of its own")
+                 : QStringLiteral(": a new computer name cannot part them; give each child there a player name of its "
+                                  "own");
+}
+
+// Players left out where no other program that held them has answered since this one first
+// gave the name, or where the others are programs of this one computer: what Hallbrin knows of
+// them, and what helps. "Kai, Lu of PC-LAP not imported: an earlier program of that name, from
+// another address, ..."
+QString aloneText(const PollReport::Shared& s, bool brief) {
+    if (s.sharing == Sharing::OneComputer)
+        return (brief ? sharedLeadBrief(s) : sharedLead(s)) + s.players.join(QStringLiteral(", ")) + ownPlayerNames(brief);
     const QString computer = computerOf(s);
     const QString players = s.players.join(QStringLiteral(", ")) + QStringLiteral(" of ") + computer;
     const bool one = s.programs <= 2;
+    const QString them = s.players.size() == 1 ? QStringLiteral("that player") : QStringLiteral("them");
+    const QString it = s.players.size() == 1 ? QStringLiteral("it") : QStringLiteral("them");
+    if (s.sharing == Sharing::SilentHere) {
+        const QString other = (one ? QStringLiteral("another ") : QStringLiteral("other ")) +
+                              (brief ? QStringLiteral("program") : QStringLiteral("student program")) +
+                              (one ? QString() : QStringLiteral("s")) + QStringLiteral(" on that computer held ");
+        const QString text = players + QStringLiteral(" not imported: ") + other + (brief ? it : them) +
+                             QStringLiteral(" and stopped answering");
+        if (brief) return text;
+        return text + QStringLiteral(" while the computer was up; a new computer name cannot part programs of one "
+                                     "computer: if two children there share a name, give each a player name of its own");
+    }
+    const bool elsewhere = s.sharing == Sharing::Elsewhere;
     if (brief) {
         return players + QStringLiteral(" not imported: ") +
                (one ? QStringLiteral("an earlier ") + computer : QStringLiteral("earlier programs of that name")) +
-               (s.otherAddress ? (one ? QStringLiteral(" from another address") : QStringLiteral(" from other addresses"))
-                               : QString()) +
+               (elsewhere ? (one ? QStringLiteral(" from another address") : QStringLiteral(" from other addresses"))
+                          : QString()) +
                (one ? QStringLiteral(" has not answered since") : QStringLiteral(" have not answered since"));
     }
-    const QString them = s.players.size() == 1 ? QStringLiteral("that player") : QStringLiteral("them");
     QString text = players + QStringLiteral(" not imported: ") +
                    (one ? QStringLiteral("an earlier program of that name") : QStringLiteral("earlier programs of that name"));
-    if (s.otherAddress) text += one ? QStringLiteral(", from another address,") : QStringLiteral(", from other addresses,");
+    if (elsewhere) text += one ? QStringLiteral(", from another address,") : QStringLiteral(", from other addresses,");
     text += QStringLiteral(" held ") + them +
             (one ? QStringLiteral(" and has not answered since") : QStringLiteral(" and have not answered since"));
-    if (s.otherAddress)
+    // A start of Hallbrin makes its class database anew: the work is kept by saving it first.
+    if (elsewhere)
         return text + QStringLiteral("; if ") + computer +
-               QStringLiteral(" came back under a new address, start Hallbrin again to import them; if two computers "
-                              "share the name, give both new names of their own");
+               QStringLiteral(" came back under a new address, save the class database with File > Save As..., start "
+                              "Hallbrin again and open it with File > Open... to import ") +
+               it + QStringLiteral("; if two computers share the name, give both new names of their own");
     return text + QStringLiteral("; a Refresh that is not stopped before its end tells whether that was this "
                                  "computer's earlier connection");
 }
@@ -205,8 +232,9 @@ PollStatus describePoll(const PollReport& report, const PollOccasion& occasion) 
         lines << QStringLiteral("Not imported from any of the programs that have held them, whose results would mix in "
                                 "one record:");
         for (const PollReport::Shared& shared : s.shared)
-            lines << (shared.seen ? sharedLead(shared) + shared.players.join(QStringLiteral(", ")) + ownNames({shared})
-                                  : unsureText(shared, false));
+            lines << (shared.sharing == Sharing::Seen
+                          ? sharedLead(shared) + shared.players.join(QStringLiteral(", ")) + ownNames({shared})
+                          : aloneText(shared, false));
         lines << QStringLiteral("Records stored under such a name before Hallbrin saw two programs give it may hold "
                                 "either child's work.");
     }
@@ -252,9 +280,10 @@ QString pollStatusText(const PollStatus& status, const std::function<int(const Q
     };
     // Players held by programs of one computer name, seen answering: of one such name, its
     // sentence with the players listed; of several, each player with its computer. Each name
-    // whose other programs have not answered since has a sentence of its own.
-    QVector<PollReport::Shared> seen, unsure;
-    for (const PollReport::Shared& s : status.shared) (s.seen ? seen : unsure) << s;
+    // whose other programs have not answered since, or are programs of one computer, has a
+    // sentence of its own.
+    QVector<PollReport::Shared> seen, alone;
+    for (const PollReport::Shared& s : status.shared) (s.sharing == Sharing::Seen ? seen : alone) << s;
     QStringList sharedEntries;
     if (seen.size() == 1) {
         sharedEntries = seen[0].players;
@@ -274,7 +303,7 @@ QString pollStatusText(const PollStatus& status, const std::function<int(const Q
                              : QStringLiteral("players held by several student programs of one computer name: ");
             sentences << lead + listed(sharedEntries, shown, "player", "players") + ownNames(seen, brief);
         }
-        for (const PollReport::Shared& s : unsure) sentences << unsureText(s, brief);
+        for (const PollReport::Shared& s : alone) sentences << aloneText(s, brief);
         return sentences.join(QStringLiteral("; "));
     };
     // How a form is put: in full; with the players held twice in fewer words and first, before

@@ -271,9 +271,9 @@ TEST_F(ClassPollLoopback, EveryProgramThatGaveNoProfileIsNamedWithWhy) {
 // the name that has not answered since, with what Hallbrin knows of it.
 TEST(PollStatusText, APlayerHeldTwiceIsNamedHoweverNarrow) {
     const PollReport::Shared seen{"PC-TWIN", 2, {"Ann"}};
-    const PollReport::Shared elsewhere{"PC-LAP", 2, {"Kai", "Lu"}, false, true};
-    const PollReport::Shared here{"PC-LAP", 2, {"Kai"}, false, false};
-    const PollReport::Shared twoElsewhere{"PC-LAP", 3, {"Kai"}, false, true};
+    const PollReport::Shared elsewhere{"PC-LAP", 2, {"Kai", "Lu"}, Sharing::Elsewhere};
+    const PollReport::Shared here{"PC-LAP", 2, {"Kai"}, Sharing::Unsure};
+    const PollReport::Shared twoElsewhere{"PC-LAP", 3, {"Kai"}, Sharing::Elsewhere};
     const struct {
         const char* what;
         QVector<PollReport::Shared> shared;
@@ -750,126 +750,68 @@ TEST_F(ClassPollLoopback, AProgramOpenedAgainUnderItsNameImportsAsBefore) {
     }
 }
 
-// A laptop's Wi-Fi drops, or its battery dies, while it is connected: its connection stays open
-// and silent on the server's side (no FIN, no reset comes), and a Refresh meanwhile waits for it
-// in vain. The child then starts Tonvale again. A newer connection of the name from the same
-// address that answers while the earlier one does not is that computer anew: the earlier one is
-// closed and the child's work goes in at that Refresh. From another address, Hallbrin cannot tell
-// a laptop back under a new address from a second computer of the name asleep, and mixes
-// nothing. Two programs of one address that both answer are two programs, and one that has
-// answered since the other first gave the name is never taken for an old one.
-TEST_F(ClassPollLoopback, AComputerThatComesBackAfterItsConnectionWentSilentIsOneComputer) {
-    const QString lessonOne = "SELECT S.StudentName, S.ComputerName, L.Average FROM Student S JOIN Lesson L ON "
-                              "L.StudentID = S.StudentID WHERE L.LessonNumber = 1 ORDER BY S.StudentName, "
+// PC-DUO runs two Tonvales, the second on a data folder of its own, each with a child called Ann:
+// two children. The first stops answering (frozen, or hung for a while) on a computer that is
+// up, which acknowledges what Hallbrin sends it; then the second starts. The frozen one is a
+// program of its own, however long it stays silent: nothing is closed, and nothing is mixed,
+// while it is silent, once it answers again, nor once it has closed. What helps is a player
+// name of each child's own, not a computer name. (A laptop whose packets are lost is another
+// matter: network_test.cpp.)
+TEST_F(ClassPollLoopback, AFrozenProgramBesideASecondOneOnItsComputerIsAProgramOfItsOwn) {
+    const QString lessonOne = "SELECT S.StudentName, S.ComputerName, S.Password, L.Average FROM Student S JOIN Lesson "
+                              "L ON L.StudentID = S.StudentID WHERE L.LessonNumber = 1 ORDER BY S.StudentName, "
                               "S.ComputerName";
-    int step = 0;
-    // A program of a computer of its own address whose players' lesson 1 average is 40 + step.
-    auto program = [&](const QString& from, const QString& computer, const QStringList& players) {
+    int step = 1;
+    // A program whose players' lesson 1 average is 40 + step, each under a password of its own.
+    auto program = [&](const QString& from, const QString& computer, const QStringList& players, const QString& key) {
         FakeClient& f = addFake(from);
-        f.onRequest = [&step, computer, players](FakeClient& c, const QString& command) {
+        f.onRequest = [&step, computer, players, key](FakeClient& c, const QString& command) {
             QString text;
-            for (const QString& p : players)
-                text += block(p, p.toLower(), {QString("lesson1=L1S%1M1Q%2").arg(40 + step).arg(step)});
+            for (const QString& p : players) text += block(p, p.toLower() + key, {QString("lesson1=L1S%1M1Q1").arg(40 + step)});
             FakeClient::answering(computer, "Tonvale 1.2", stored(text))(c, command);
         };
         return &f;
     };
-    FakeClient *lap = nullptr, *again = nullptr;
-    const QString unsure =
-        "Kai, Lu of PC-LAP not imported: an earlier program of that name, from another address, held them and has "
-        "not answered since; if PC-LAP came back under a new address, start Hallbrin again to import them; if two "
-        "computers share the name, give both new names of their own";
-    const QString twoHoldKai =
-        "two student programs call themselves PC-LAP and both hold Kai: give both computers new names of their own";
-    struct Step {
-        std::function<void()> before;
-        int silent = 0;
-        bool esc = false;      // Esc once only the silent ones are still asked
-        QStringList work;      // name|computer|lesson 1 average, of every player stored
-        QString status;
-    };
-    const Step answers{[] {}, 0, false, {"Ann|PC-1|41", "Kai|PC-LAP|41", "Lu|PC-LAP|41"},
-                       "Refresh: 2 of 2 programs answered; 3 players imported."};
-    // Its Wi-Fi drops: the connection stays open and silent.
-    const Step drops{[&] { lap->sleep(); }, 1, false, {"Ann|PC-1|42", "Kai|PC-LAP|41", "Lu|PC-LAP|41"},
-                     "Refresh: 1 of 2 programs answered; 1 player imported; no profile from PC-LAP."};
-    // The laptop's old connection is reset (it was booted again), and Hallbrin has seen it go.
-    auto foundReset = [&] {
-        const int before = server.clientCount();
-        lap->socket.abort();
-        ASSERT_TRUE(waitUntil([&] { return server.clientCount() == before - 1; }));
-    };
-    auto comesBack = [&](const QString& from) {
-        return [&, from] { again = program(from, "PC-LAP", {"Kai", "Lu"}); };
-    };
-    const struct {
-        const char* what;
-        std::vector<Step> steps;
-        int connected;   // programs connected at the end
-        bool closesOld;  // Hallbrin closes the laptop's old connection
-    } cases[] = {
-        {"back at its address",
-         {answers, drops,
-          {comesBack("127.0.0.5"), 1, false, {"Ann|PC-1|43", "Kai|PC-LAP|43", "Lu|PC-LAP|43"},
-           "Refresh: 2 of 2 programs answered; 3 players imported."},
-          {[] {}, 0, false, {"Ann|PC-1|44", "Kai|PC-LAP|44", "Lu|PC-LAP|44"},
-           "Refresh: 2 of 2 programs answered; 3 players imported."}},
-         2, true},
-        {"back under another address, the old connection then found reset",
-         {answers, drops,
-          {comesBack("127.0.0.6"), 1, false, {"Ann|PC-1|43", "Kai|PC-LAP|41", "Lu|PC-LAP|41"},
-           "Refresh: 2 of 3 programs answered; 1 player imported; no profile from PC-LAP; " + unsure + "."},
-          {foundReset, 0, false, {"Ann|PC-1|44", "Kai|PC-LAP|41", "Lu|PC-LAP|41"},
-           "Refresh: 2 of 2 programs answered; 1 player imported; " + unsure + "."}},
-         2, false},
-        {"back at its address, Esc before the old one's deadline, then it is found reset",
-         {answers, drops,
-          {comesBack("127.0.0.5"), 1, true, {"Ann|PC-1|43", "Kai|PC-LAP|41", "Lu|PC-LAP|41"},
-           "Refresh stopped: 2 of 3 programs answered; 1 player imported; no profile from PC-LAP; Kai, Lu of PC-LAP "
-           "not imported: an earlier program of that name held them and has not answered since; a Refresh that is "
-           "not stopped before its end tells whether that was this computer's earlier connection."},
-          {foundReset, 0, false, {"Ann|PC-1|44", "Kai|PC-LAP|44", "Lu|PC-LAP|44"},
-           "Refresh: 2 of 2 programs answered; 3 players imported."}},
-         2, false},
-        {"a second program of its address, which answered beside it, and then the first asleep",
-         {{[&] { again = program("127.0.0.5", "PC-LAP", {"Kai", "Mo"}); }, 0, false,
-           {"Ann|PC-1|41", "Lu|PC-LAP|41", "Mo|PC-LAP|41"},
-           "Refresh: 3 of 3 programs answered; 3 players imported; " + twoHoldKai + "."},
-          {[&] { lap->sleep(); }, 1, false, {"Ann|PC-1|42", "Lu|PC-LAP|41", "Mo|PC-LAP|42"},
-           "Refresh: 2 of 3 programs answered; 2 players imported; no profile from PC-LAP; " + twoHoldKai + "."}},
-         3, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        ScratchDb fresh;
-        std::swap(db.path, fresh.path);
-        ClassPoll poll(server);  // a Hallbrin of its own
-        step = 0;
-        program("127.0.0.2", "PC-1", {"Ann"});
-        lap = program("127.0.0.5", "PC-LAP", {"Kai", "Lu"});
-        for (const Step& s : c.steps) {
-            SCOPED_TRACE(++step);
-            s.before();
-            QSignalSpy finished(&poll, &ClassPoll::finished);
-            ASSERT_TRUE(poll.start(db.path));
-            if (s.esc) {
-                ASSERT_TRUE(waitUntil([&] { return requestsWaiting(server) == s.silent && poll.report().answered > 0; }));
-                poll.stop(StopReason::Escape);
-            } else if (s.silent > 0) {
-                ASSERT_TRUE(silentOnesTimeOut(server, s.silent));
-            }
-            ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }));
-            EXPECT_EQ(rows(db.path, lessonOne), s.work);
-            EXPECT_EQ(pollStatusText(describePoll(poll.report())), s.status);
+    program("127.0.0.2", "PC-1", {"Cy"}, "1");
+    FakeClient* a = program("127.0.0.8", "PC-DUO", {"Ann", "Bo"}, "1");
+    auto refresh = [&](int silent) {
+        QSignalSpy finished(&poll, &ClassPoll::finished);
+        EXPECT_TRUE(poll.start(db.path));
+        if (silent > 0) {
+            EXPECT_TRUE(silentOnesTimeOut(server, silent));
         }
-        // Hallbrin closed the old connection it took for the laptop's, and no other.
-        EXPECT_EQ(server.clientCount(), c.connected);
-        if (c.closesOld) {
-            EXPECT_TRUE(waitUntil([&] { return lap->closed(); }));
-        }
-        EXPECT_FALSE(again->closed());
-        fakes.clear();
-        EXPECT_TRUE(waitUntil([&] { return server.clientCount() == 0; }));
-        std::swap(db.path, fresh.path);
-    }
+        EXPECT_TRUE(waitUntil([&] { return finished.count() == 1; }));
+        ++step;
+        return pollStatusText(describePoll(poll.report()));
+    };
+    EXPECT_EQ(refresh(0), "Refresh: 2 of 2 programs answered; 3 players imported.");
+    const QStringList firstAnn = {"Ann|PC-DUO|ann1|41"};
+    auto ann = [&] { return rows(db.path, lessonOne).filter("Ann|"); };
+    ASSERT_EQ(ann(), firstAnn);
+
+    // Frozen; the second child starts the second Tonvale.
+    a->sleep();
+    program("127.0.0.8", "PC-DUO", {"Ann"}, "2");
+    EXPECT_EQ(refresh(1),
+              "Refresh: 2 of 3 programs answered; 1 player imported; no profile from PC-DUO; Ann of PC-DUO not "
+              "imported: another student program on that computer held that player and stopped answering while the "
+              "computer was up; a new computer name cannot part programs of one computer: if two children there share "
+              "a name, give each a player name of its own.");
+    EXPECT_EQ(ann(), firstAnn);
+    EXPECT_FALSE(a->closed());
+    EXPECT_EQ(server.clientCount(), 3);
+
+    // It answers again: Bo, whom only it holds, goes in; Ann stays out.
+    a->wake();
+    const QString oneComputer = "two student programs of one computer call themselves PC-DUO and both hold Ann: a new "
+                                "computer name cannot part them; give each child there a player name of its own";
+    EXPECT_EQ(refresh(0), "Refresh: 3 of 3 programs answered; 2 players imported; " + oneComputer + ".");
+    EXPECT_EQ(rows(db.path, lessonOne), QStringList({"Ann|PC-DUO|ann1|41", "Bo|PC-DUO|bo1|43", "Cy|PC-1|cy1|43"}));
+
+    // Closed, it leaves nothing of its to the other.
+    const int before = server.clientCount();
+    a->socket.disconnectFromHost();
+    ASSERT_TRUE(waitUntil([&] { return server.clientCount() == before - 1; }));
+    EXPECT_EQ(refresh(0), "Refresh: 2 of 2 programs answered; 1 player imported; " + oneComputer + ".");
+    EXPECT_EQ(rows(db.path, lessonOne), QStringList({"Ann|PC-DUO|ann1|41", "Bo|PC-DUO|bo1|43", "Cy|PC-1|cy1|44"}));
 }

@@ -368,6 +368,22 @@ TEST(ReportPreviewWindow, ExportsPdfWholeAndSaysWhenItCannot) {
     }
 }
 
+// Each button of the report window is reached by a key of its own with Alt.
+TEST(ReportPreviewWindow, EveryButtonHasAnAltKeyOfItsOwn) {
+    ReportDb fixture;
+    ClassReport r;
+    ASSERT_TRUE(loadClassReport(fixture.db.path, 14, ReportFilter(), &r));
+    common::ReportPreview preview(classReportDocument(r, QDate(2024, 3, 8)), "Student Scores");
+    QStringList keys;
+    for (const QPushButton* b : preview.findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
+        const QString key = QKeySequence::mnemonic(b->text()).toString();
+        EXPECT_FALSE(key.isEmpty()) << b->text().toStdString();
+        EXPECT_FALSE(keys.contains(key)) << b->text().toStdString() << " shares " << key.toStdString();
+        keys << key;
+    }
+    EXPECT_EQ(keys.size(), 5);
+}
+
 // Export PDF... proposes the teacher's documents folder (the home folder where there is none),
 // never the folder the server was started from; once a report has been exported, the next
 // export proposes that folder, of this report or of a later one.

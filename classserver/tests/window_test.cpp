@@ -973,8 +973,9 @@ TEST_F(HallbrinWindow, ATwinAsleepWhenTheOtherFirstAnswersLeavesItsRecordsAsThey
     const QString tooltip = "No profile came from:\nPC-TWIN: no answer in time\n" + leftOutTip({annBo});
     const QString cannotTell =
         "Ann, Bo of PC-TWIN not imported: an earlier program of that name, from another address, held them and has not "
-        "answered since; if PC-TWIN came back under a new address, start Hallbrin again to import them; if two "
-        "computers share the name, give both new names of their own";
+        "answered since; if PC-TWIN came back under a new address, save the class database with File > Save As..., "
+        "start Hallbrin again and open it with File > Open... to import them; if two computers share the name, give "
+        "both new names of their own";
     // The first program holds Ann and Bo, the second Ann, Bo and Cy, under passwords of their own.
     struct Step {
         std::function<void(Twin& first, Twin& second)> before;
@@ -1081,8 +1082,8 @@ TEST_F(HallbrinWindow, APlayerAddedOnTheOtherTwinIsNotWrittenOverTheFirstOnes) {
 
 // The status bar tells a program gone since the last Refresh by its connection: two programs of
 // one computer name given names of their own are still there, and so is a computer whose Tonvale
-// was closed and opened again under its name, or started again after its Wi-Fi dropped. One
-// that has closed is told, by its name.
+// was closed and opened again under its name (and one started again after its network dropped:
+// network_test.cpp). One that has closed is told, by its name.
 TEST_F(HallbrinWindow, AProgramIsToldGoneByItsConnectionNotByItsName) {
     auto w = makeWindow();
     w->Form_Load();
@@ -1093,13 +1094,10 @@ TEST_F(HallbrinWindow, AProgramIsToldGoneByItsConnectionNotByItsName) {
     Twin a{{"Ann"}, "1"}, b{{"Bo"}, "2"};
     a.join(*w, step);
     b.join(*w, step);
-    std::unique_ptr<FakeClient> dropped;
     const struct {
         const char* what;
         std::function<void()> before;
         QString status, tooltip;
-        int silent = 0;
-        bool esc = false;
     } steps[] = {
         {"two programs of one name", [] {}, "Refresh: 2 of 2 programs answered; 2 players imported.", ""},
         {"given names of their own", [&] {
@@ -1110,34 +1108,6 @@ TEST_F(HallbrinWindow, AProgramIsToldGoneByItsConnectionNotByItsName) {
              b.leave(*w);
              b.join(*w, step);
          }, "Refresh: 2 of 2 programs answered; 2 players imported.", ""},
-        // Its old connection, silent since its Wi-Fi dropped, is no program that left.
-        {"PC-2's Wi-Fi dropped", [&] { b.client->sleep(); },
-         "Refresh: 1 of 2 programs answered; 1 player imported; no profile from PC-2.",
-         "No profile came from:\nPC-2: no answer in time", 1},
-        {"PC-2 back at its address, its Tonvale started again", [&] {
-             dropped = std::move(b.client);
-             b.join(*w, step);
-         }, "Refresh: 2 of 2 programs answered; 2 players imported.", "", 1},
-        // Once more, but the Refresh is stopped before the old connection's deadline: Bo stays
-        // out, and goes in once that connection is found reset, which has not left either.
-        {"PC-2's Wi-Fi dropped again", [&] { b.client->sleep(); },
-         "Refresh: 1 of 2 programs answered; 1 player imported; no profile from PC-2.",
-         "No profile came from:\nPC-2: no answer in time", 1},
-        {"PC-2 back, Esc before the old connection's deadline", [&] {
-             dropped = std::move(b.client);
-             b.join(*w, step);
-         }, "Refresh stopped: 2 of 3 programs answered; 1 player imported; no profile from PC-2; Bo of PC-2 not "
-            "imported: an earlier program of that name held that player and has not answered since; a Refresh that "
-            "is not stopped before its end tells whether that was this computer's earlier connection.",
-         "No profile came from:\nPC-2: still being asked when the Refresh was stopped\n" +
-             leftOutTip({"Bo of PC-2 not imported: an earlier program of that name held that player and has not "
-                         "answered since; a Refresh that is not stopped before its end tells whether that was this "
-                         "computer's earlier connection"}),
-         1, true},
-        {"the old connection found reset", [&] {
-             dropped->socket.abort();
-             ASSERT_TRUE(waitUntil([&] { return w->server().clientCount() == 2; }));
-         }, "Refresh: 2 of 2 programs answered; 2 players imported.", ""},
         {"PC-2's Tonvale closed", [&] { b.leave(*w); },
          "Refresh: 1 of 1 program answered; 1 player imported; PC-2 left since the last Refresh.",
          "Left since the last Refresh, no longer connected:\nPC-2"},
@@ -1145,7 +1115,7 @@ TEST_F(HallbrinWindow, AProgramIsToldGoneByItsConnectionNotByItsName) {
     for (const auto& s : steps) {
         SCOPED_TRACE(s.what);
         s.before();
-        refreshToEnd(*w, s.silent, s.esc);
+        refreshToEnd(*w);
         EXPECT_EQ(w->statusText(), s.status);
         EXPECT_EQ(w->lblRefresh->toolTip(), s.tooltip);
     }

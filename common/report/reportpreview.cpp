@@ -52,7 +52,7 @@ ReportPreview::ReportPreview(std::unique_ptr<QTextDocument> document, const QStr
         return b;
     };
     cmdPrint = button("cmdPrint", QStringLiteral("&Print..."));
-    cmdExportPdf = button("cmdExportPdf", QStringLiteral("Export &PDF..."));
+    cmdExportPdf = button("cmdExportPdf", QStringLiteral("&Export PDF..."));
     cmdZoomIn = button("cmdZoomIn", QStringLiteral("Zoom &In"));
     cmdZoomOut = button("cmdZoomOut", QStringLiteral("Zoom &Out"));
     cmdClose = button("cmdClose", QStringLiteral("&Close"));
