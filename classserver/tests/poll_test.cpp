@@ -268,12 +268,15 @@ TEST_F(ClassPollLoopback, EveryProgramThatGaveNoProfileIsNamedWithWhy) {
 
 // However narrow the status bar, a player held by two programs of one computer name is named
 // with the computer: what the teacher must mend. So is one left out for an earlier program of
-// the name that has not answered since, with what Hallbrin knows of it.
+// the name that has not answered since, or for another program of one computer, with what
+// Hallbrin knows of it and what helps.
 TEST(PollStatusText, APlayerHeldTwiceIsNamedHoweverNarrow) {
     const PollReport::Shared seen{"PC-TWIN", 2, {"Ann"}};
     const PollReport::Shared elsewhere{"PC-LAP", 2, {"Kai", "Lu"}, Sharing::Elsewhere};
     const PollReport::Shared here{"PC-LAP", 2, {"Kai"}, Sharing::Unsure};
     const PollReport::Shared twoElsewhere{"PC-LAP", 3, {"Kai"}, Sharing::Elsewhere};
+    const PollReport::Shared oneComputer{"PC-DUO", 2, {"Ann"}, Sharing::OneComputer};
+    const PollReport::Shared silentHere{"PC-DUO", 2, {"Ann", "Bo"}, Sharing::SilentHere};
     const struct {
         const char* what;
         QVector<PollReport::Shared> shared;
@@ -291,6 +294,12 @@ TEST(PollStatusText, APlayerHeldTwiceIsNamedHoweverNarrow) {
         {"two earlier ones", {twoElsewhere},
          "Refresh: 2 of 2 answered; 0 imported; Kai of PC-LAP not imported: earlier programs of that name from "
          "other addresses have not answered since; no profile from 1 computer."},
+        {"two programs of one computer", {oneComputer},
+         "Refresh: 2 of 2 answered; 0 imported; two programs of one computer named PC-DUO hold Ann: give each child a "
+         "player name of its own; no profile from 1 computer."},
+        {"another program of its computer, silent", {silentHere},
+         "Refresh: 2 of 2 answered; 0 imported; Ann, Bo of PC-DUO not imported: another program on that computer "
+         "held them and stopped answering; no profile from 1 computer."},
         {"both", {seen, elsewhere},
          "Refresh: 2 of 2 answered; 0 imported; two programs named PC-TWIN hold Ann: rename both computers; Kai, Lu "
          "of PC-LAP not imported: an earlier PC-LAP from another address has not answered since; no profile from 1 "
