@@ -150,12 +150,14 @@ TEST_F(Settings, HelpOpensTheServersHelpPage) {
     // It tells what the server does today: kept work's names and how it opens, stopping a
     // Refresh, its time limit, what the status bar names, that a player two programs of one
     // computer name hold stays out while it runs and where that ends, what it takes for one
-    // computer come back, what it cannot tell, what becomes of records after a rename, and that
+    // computer come back and for a second program of one computer, what it cannot tell and how
+    // the class's work is kept when it is started again, what becomes of records after a rename, and that
     // one Hallbrin runs on a data folder, not on the computer.
     EXPECT_FALSE(page.contains("default.mdb.bak"));
     EXPECT_FALSE(page.contains("no answer from"));
     EXPECT_FALSE(page.contains("this computer's class databases"));
     EXPECT_FALSE(page.contains("only after it has seen both answer"));
+    EXPECT_FALSE(page.contains("cut short, is never taken"));
     for (const char* told : {"default-2026-12-11-1430.mdb.bak", "Kept work (*.mdb.bak)", "opens as it was kept",
                              "Esc", "five seconds", "\"no profile from\"", "MUSIC-LAB-03 left since the last Refresh",
                              "Refresh: no student program is connected.", "Opened Monday.mdb; no student program is connected",
@@ -165,8 +167,11 @@ TEST_F(Settings, HelpOpensTheServersHelpPage) {
                              "as soon as it has seen both give that name while both were connected",
                              "Give both computers new names of their own", "Renaming only one is not enough",
                              "may hold either child's work", "One Hallbrin works in a data folder",
-                             "from the same address answers", "Hallbrin closes it",
-                             "if PC-LAP came back under a new address, start Hallbrin again to import them",
+                             "whose computer has not acknowledged what it was sent", "Hallbrin closes it",
+                             "A connection whose computer acknowledges is a program of its own",
+                             "give each child there a player name of its own",
+                             "save the class database with File > Save As..., start Hallbrin again and open it with "
+                             "File > Open... to import them",
                              "drag each onto a class you keep for them"})
         EXPECT_TRUE(page.contains(QString::fromUtf8(told))) << told;
     w->mnuHelpContents->trigger();
