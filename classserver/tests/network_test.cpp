@@ -276,6 +276,12 @@ TEST_F(LostPackets, ALaptopBackAfterItsNetworkDroppedHasNotLeft) {
     start(pc1, "PC-1", "Ann");
     FakeClient* laptop = start(pc2, "PC-2", "Bo");
     FakeClient* second = nullptr;
+    // Its Tonvale, lost while its network was away, started again once it is back.
+    auto backAgain = [&](FakeClient* lost) {
+        lost->socket.abort();
+        EXPECT_TRUE(room.restore(pc2));
+        return start(pc2, "PC-2", "Bo");
+    };
     const QString twoAnswered = "Refresh: 2 of 2 programs answered; 2 players imported.";
     const struct {
         const char* what;
@@ -286,26 +292,16 @@ TEST_F(LostPackets, ALaptopBackAfterItsNetworkDroppedHasNotLeft) {
         {"PC-2's Wi-Fi dropped", [&] { ASSERT_TRUE(room.drop(pc2)); },
          "Refresh: 1 of 2 programs answered; 1 player imported; no profile from PC-2.",
          "No profile came from:\nPC-2: no answer in time"},
-        {"PC-2 back at its address, its Tonvale started again", [&] {
-             laptop->socket.abort();
-             ASSERT_TRUE(room.restore(pc2));
-             laptop = start(pc2, "PC-2", "Bo");
-         }, twoAnswered, ""},
+        {"PC-2 back at its address, its Tonvale started again", [&] { laptop = backAgain(laptop); }, twoAnswered, ""},
         {"PC-2's Wi-Fi dropped again, back a moment for a second Tonvale to connect, and away again", [&] {
              ASSERT_TRUE(room.drop(pc2));
-             laptop->socket.abort();
-             ASSERT_TRUE(room.restore(pc2));
-             second = start(pc2, "PC-2", "Bo");
+             second = backAgain(laptop);
              ASSERT_TRUE(room.drop(pc2));
          },
          // (The second one took the slot the old connection left.)
          "Refresh: 1 of 3 programs answered; 1 player imported; no profile from 10.77.0.12, PC-2.",
          "No profile came from:\n10.77.0.12: no answer in time\nPC-2: no answer in time"},
-        {"PC-2 back, its Tonvale started again", [&] {
-             second->socket.abort();
-             ASSERT_TRUE(room.restore(pc2));
-             laptop = start(pc2, "PC-2", "Bo");
-         }, twoAnswered, ""},
+        {"PC-2 back, its Tonvale started again", [&] { laptop = backAgain(second); }, twoAnswered, ""},
         {"PC-2's Tonvale closed", [&] {
              const int before = w.server().clientCount();
              laptop->socket.disconnectFromHost();
