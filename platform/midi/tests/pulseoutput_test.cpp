@@ -96,12 +96,13 @@ void judgeFadeOut(const std::vector<int>& heard, size_t from, int lengthMs) {
     EXPECT_LE(nextNote - half, 400u) << "the next question is heard " << nextNote - half << " ms after the fade";
 }
 
-// A key held, heard from frame `from` on, while the next question starts at frame `beforeNext`,
-// the output back on its short buffer after a first question whose long buffer held silence: it
-// stops on the short buffer, and the long buffer's silence and its fade leave a gap before it
-// sounds on after the fade, coming in from silence over a few ms, not at once at its level (a
-// click). The first ms of it is below half the level it has 10 ms on, and it is at its level 5 ms
-// in.
+// A key held, heard from frame `from` on up to a moment while it is still held (a silence at the
+// end of what is judged would read as the last gap), while the next question starts at frame
+// `beforeNext`, the output back on its short buffer after a first question whose long buffer held
+// silence: it stops on the short buffer, and the long buffer's silence and its fade leave a gap
+// before it sounds on after the fade, coming in from silence over a few ms, not at once at its
+// level (a click). The first ms of it is below half the level it has 10 ms on, and it is at its
+// level 5 ms in.
 void judgeFadeIn(const std::vector<int>& h, size_t from, size_t beforeNext) {
     const std::vector<int> levels = levelsEachMs(h, from);
     auto first = [&](size_t at, const std::function<bool(int)>& is) {
@@ -202,7 +203,9 @@ protected:
     }
 
     // What the sink has played so far, as its monitor gives it (parec's raw form: 16-bit
-    // stereo at 44.1 kHz), one loudest channel value a frame.
+    // stereo at 44.1 kHz), one loudest channel value a frame. Once an engine's output is released
+    // its streams are gone and the sink plays silence, read for as long as the release and the
+    // engine's end take (tens of ms on some runs): a test judges a copy taken while it still played.
     const std::vector<int>& heard() {
         listener_.waitForReadyRead(50);
         heardBytes_ += listener_.readAllStandardOutput();
@@ -403,6 +406,7 @@ TEST_F(SoundServer, WhatTheLongBufferHoldsFadesOutWhenTheNextQuestionStarts) {
         SCOPED_TRACE(c.what);
         size_t from = 0;
         long late = 0;
+        std::vector<int> played;
         for (int attempt = 1;; ++attempt) {
             // The question is dropped long before its end is heard, even once it has rung out
             // in the synthesizer.
@@ -432,13 +436,14 @@ TEST_F(SoundServer, WhatTheLongBufferHoldsFadesOutWhenTheNextQuestionStarts) {
             engine->schedule(source, {{next + 100, noteOn(67)}, {next + 600, noteOff(67)}});
             const size_t atCut = heard().size();
             ASSERT_TRUE(waitUntil([&] { return heard().size() >= atCut + 1000 * 44; }, 60000));
+            played = heard();
             late = lateness.worstUs();
             engine->silence();
             engine->releaseOutput();
             if (late <= kLateUs) break;
             if (attempt == kAttempts) GTEST_SKIP() << neverInTime(late);
         }
-        judgeFadeOut(heard(), from, c.lengthMs);
+        judgeFadeOut(played, from, c.lengthMs);
     }
 }
 
@@ -447,6 +452,7 @@ TEST_F(SoundServer, WhatTheLongBufferHoldsFadesOutWhenTheNextQuestionStarts) {
 TEST_F(SoundServer, WhatSoundsOnAfterAFadeComesInFromSilence) {
     size_t from = 0, beforeNext = 0;
     long late = 0;
+    std::vector<int> played;   // up to a moment while the key is held
     for (int attempt = 1;; ++attempt) {
         // The long buffer still holds the first question's silence when the next one starts.
         const std::unique_ptr<FluidSynthEngine> engine = longBufferEngine();
@@ -473,6 +479,7 @@ TEST_F(SoundServer, WhatSoundsOnAfterAFadeComesInFromSilence) {
         engine->schedule(source, {{Clock::instance().nowMs() + 1000, packShortMessage(0xB0, 7, 100)}});
         EXPECT_TRUE(out->scheduledBuffer());
         ASSERT_TRUE(waitUntil([&] { return heard().size() >= beforeNext + 1000 * 44; }, 60000));
+        played = heard();
         engine->send(noteOff(93));
         late = lateness.worstUs();
         engine->silence();
@@ -480,7 +487,7 @@ TEST_F(SoundServer, WhatSoundsOnAfterAFadeComesInFromSilence) {
         if (late <= kLateUs) break;
         if (attempt == kAttempts) GTEST_SKIP() << neverInTime(late);
     }
-    judgeFadeIn(heard(), from, beforeNext);
+    judgeFadeIn(played, from, beforeNext);
 }
 
 // An output that cannot be had gives back everything it made on the way, whichever step fails:
