@@ -393,7 +393,14 @@ TEST_F(SoundServer, ClicksSentOnceLiveNotesAreReadyAreHeardAsFarApartAsSent) {
         engine.send(off);
     }
     std::vector<double> onsets;
-    EXPECT_TRUE(waitUntil([&] { return (onsets = onsetsMs(from)).size() >= 3; }, 60000)) << onsets.size() << " heard";
+    // Where they were heard and how long the sink played: clicks that came together, or a sink
+    // (or its monitor) that stopped.
+    const auto heardAt = [&] {
+        std::string out = std::to_string(onsets.size()) + " heard, at";
+        for (double ms : onsets) out += " " + std::to_string(qRound(ms - from / 44.1));
+        return out + " ms of the " + std::to_string((heard().size() - from) / 44) + " ms the sink played";
+    };
+    EXPECT_TRUE(waitUntil([&] { return (onsets = onsetsMs(from)).size() >= 3; }, 60000)) << heardAt();
     for (size_t i = 1; i < std::min<size_t>(3, onsets.size()); ++i)
         EXPECT_NEAR(onsets[i] - onsets[i - 1], sent[i] - sent[i - 1], 150) << "click " << i;
     engine.releaseOutput();
