@@ -66,20 +66,36 @@ struct LongBufferCase {
 const LongBufferCase kLongBufferCases[] = {{"rung out in the synthesizer", 2500, true},
                                            {"still sounding there", 8000, false}};
 
+// What was heard from frame `from` on, ms by ms: where the sound is first loud, and its level
+// once it has settled.
+struct HeardLevels {
+    std::vector<int> levels;
+    size_t start = 0;
+    int level = 0;
+    HeardLevels(const std::vector<int>& heard, size_t from) : levels(levelsEachMs(heard, from)) {
+        start = first(0, [](int v) { return v >= 2000; });
+        if (start + 300 < levels.size())
+            level = *std::max_element(levels.begin() + long(start) + 50, levels.begin() + long(start) + 250);
+    }
+    // The first ms from `at` on whose level is so.
+    size_t first(size_t at, const std::function<bool(int)>& is) const {
+        while (at < levels.size() && !is(levels[at])) ++at;
+        return at;
+    }
+};
+
 // The question's sound, heard from frame `from` on, ends in a fade of a few tens of ms, not in a
 // step (a click) down to what rings on after it (its reverb, under a quarter of it); nothing of
 // it comes back after the fade, and the next question, whose note comes 100 ms after its start,
 // is heard just after, not a long buffer later.
 void judgeFadeOut(const std::vector<int>& heard, size_t from, int lengthMs) {
     // In ms from the first sound: its level, and where it falls below half of it.
-    const std::vector<int> levels = levelsEachMs(heard, from);
-    auto first = [&](size_t at, const std::function<bool(int)>& is) {
-        while (at < levels.size() && !is(levels[at])) ++at;
-        return at;
-    };
-    const size_t start = first(0, [](int v) { return v >= 2000; });
+    const HeardLevels heardLevels(heard, from);
+    const std::vector<int>& levels = heardLevels.levels;
+    const auto first = [&](size_t at, const std::function<bool(int)>& is) { return heardLevels.first(at, is); };
+    const size_t start = heardLevels.start;
     ASSERT_LT(start + 300, levels.size());
-    const int level = *std::max_element(levels.begin() + long(start) + 50, levels.begin() + long(start) + 250);
+    const int level = heardLevels.level;
     const size_t half = first(start + 250, [&](int v) { return v < level / 2; });
     ASSERT_LT(half, start + size_t(lengthMs) - 200) << "dropped only after it was heard to its end";
     // Then only the reverb until the next question's note.
@@ -104,14 +120,11 @@ void judgeFadeOut(const std::vector<int>& heard, size_t from, int lengthMs) {
 // level (a click). The first ms of it is below half the level it has 10 ms on, and it is at its
 // level 5 ms in.
 void judgeFadeIn(const std::vector<int>& h, size_t from, size_t beforeNext) {
-    const std::vector<int> levels = levelsEachMs(h, from);
-    auto first = [&](size_t at, const std::function<bool(int)>& is) {
-        while (at < levels.size() && !is(levels[at])) ++at;
-        return at;
-    };
-    const size_t start = first(0, [](int v) { return v >= 2000; });
+    const HeardLevels heardLevels(h, from);
+    const std::vector<int>& levels = heardLevels.levels;
+    const size_t start = heardLevels.start;
     ASSERT_LT(start + 300, levels.size());
-    const int level = *std::max_element(levels.begin() + long(start) + 50, levels.begin() + long(start) + 250);
+    const int level = heardLevels.level;
     // The last gap heard (the short buffer may run dry on a loaded machine too, and the long one
     // does not).
     size_t gap = levels.size(), back = levels.size();
