@@ -75,14 +75,17 @@ protected:
         EXPECT_GE(c, 0) << room.why.toStdString();
         return c;
     }
-    // A program started on a computer, connected to Hallbrin.
+    // A program started on a computer, connected to Hallbrin (the test's server, or a window's).
     FakeClient* program(int computer, std::function<void(FakeClient&, const QString&)> answers = {}) {
-        const int before = server.clientCount();
-        const int fd = room.connectFrom(computer, server.port());
+        return program(server, computer, std::move(answers));
+    }
+    FakeClient* program(ClassServer& to, int computer, std::function<void(FakeClient&, const QString&)> answers) {
+        const int before = to.clientCount();
+        const int fd = room.connectFrom(computer, to.port());
         EXPECT_GE(fd, 0) << "no connection from computer " << computer;
         fakes.push_back(std::make_unique<FakeClient>(FakeClient::Connected{fd}));
         fakes.back()->onRequest = std::move(answers);
-        EXPECT_TRUE(waitUntil([&] { return server.clientCount() == before + 1; }));
+        EXPECT_TRUE(waitUntil([&] { return to.clientCount() == before + 1; }));
         return fakes.back().get();
     }
 
@@ -265,13 +268,8 @@ TEST_F(LostPackets, ALaptopBackAfterItsNetworkDroppedHasNotLeft) {
     w.show();
     int step = 1;
     const int pc1 = computer(11), pc2 = computer(12);
-    std::vector<std::unique_ptr<FakeClient>> programs;
     auto start = [&](int on, const QString& name, const QString& player) {
-        const int before = w.server().clientCount();
-        programs.push_back(std::make_unique<FakeClient>(FakeClient::Connected{room.connectFrom(on, w.listeningPort())}));
-        programs.back()->onRequest = answering(step, name, {player});
-        EXPECT_TRUE(waitUntil([&] { return w.server().clientCount() == before + 1; }));
-        return programs.back().get();
+        return program(w.server(), on, answering(step, name, {player}));
     };
     start(pc1, "PC-1", "Ann");
     FakeClient* laptop = start(pc2, "PC-2", "Bo");
@@ -321,4 +319,5 @@ TEST_F(LostPackets, ALaptopBackAfterItsNetworkDroppedHasNotLeft) {
         EXPECT_EQ(w.lblRefresh->toolTip(), s.tooltip);
     }
     EXPECT_EQ(w.server().clientCount(), 1);
+    fakes.clear();  // the programs end before the window
 }

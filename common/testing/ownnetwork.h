@@ -40,12 +40,14 @@ public:
                                  "of a user namespace): run the test through scripts/in-own-network");
             return;
         }
-        const QStringList extra = {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"), QStringLiteral("/usr/bin"),
-                                   QStringLiteral("/bin")};
-        ip_ = QStandardPaths::findExecutable(QStringLiteral("ip"));
-        if (ip_.isEmpty()) ip_ = QStandardPaths::findExecutable(QStringLiteral("ip"), extra);
-        bridge_ = QStandardPaths::findExecutable(QStringLiteral("bridge"));
-        if (bridge_.isEmpty()) bridge_ = QStandardPaths::findExecutable(QStringLiteral("bridge"), extra);
+        // A plain user's PATH may lack the sbin folders.
+        const auto find = [](const QString& name) {
+            const QString onPath = QStandardPaths::findExecutable(name);
+            return onPath.isEmpty() ? QStandardPaths::findExecutable(name, {"/usr/sbin", "/sbin", "/usr/bin", "/bin"})
+                                    : onPath;
+        };
+        ip_ = find(QStringLiteral("ip"));
+        bridge_ = find(QStringLiteral("bridge"));
         if (ip_.isEmpty() || bridge_.isEmpty()) {
             why = QStringLiteral("ip and bridge (iproute2) are not installed");
             return;
@@ -56,9 +58,9 @@ public:
                  run(ip_, {"link", "set", "room", "up"});
     }
     ~OwnNetwork() {
-        // A computer's cable goes with its namespace, and that with the last process in it.
         for (auto& c : computers_) {
-            // Its cable goes at once; a namespace itself goes a while after its last process.
+            // A namespace goes a while after its last process, and its cable with it: the cable
+            // is taken away at once.
             if (available_) run(ip_, {"link", "del", c->port});
             if (c->netns >= 0) ::close(c->netns);
             c->holder.kill();
@@ -89,7 +91,8 @@ public:
         const QByteArray own = nsOf(QStringLiteral("/proc/self/ns/net"));
         QElapsedTimer clock;
         clock.start();
-        while (nsOf("/proc/" + pid + "/ns/net") == own || nsOf("/proc/" + pid + "/ns/net").isEmpty()) {
+        for (QByteArray its = nsOf("/proc/" + pid + "/ns/net"); its == own || its.isEmpty();
+             its = nsOf("/proc/" + pid + "/ns/net")) {
             if (clock.elapsed() > 30000) return fail("the computer's namespace was not made");
             QThread::msleep(5);
         }
